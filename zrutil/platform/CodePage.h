@@ -1,0 +1,60 @@
+// Conversions between UTF-16 and the 8-bit encodings the library meets.
+//
+// UTF-8 is the encoding of 8-bit text that names none. The "ANSI code page" is a process setting
+// (ZRUTIL_ACP, default 1252) so that 8-bit text written on Windows decodes as it did there. The
+// "local" conversions follow the C library's LC_CTYPE locale. Malformed input never fails a
+// conversion: it is replaced, and nothing reads past the given length.
+//
+//   std::u16string w = zr::platform::CodePage::utf8ToUtf16("caf\xC3\xA9", 5);
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "zrutil/platform/ZRExport.h"
+
+namespace zr::platform {
+
+class ZR_API CodePage {
+ public:
+  /// Code page 65001, the number Windows gives UTF-8.
+  static constexpr unsigned kUtf8 = 65001;
+
+  /// Decodes `n` bytes of UTF-8 into `dst`, which must have room for `n` code units (UTF-8 never
+  /// needs more). Each maximal invalid subsequence becomes one U+FFFD. Returns the units written.
+  static size_t utf8ToUtf16(const char* src, size_t n, char16_t* dst);
+  /// The same, into a new string.
+  static std::u16string utf8ToUtf16(const char* src, size_t n);
+
+  /// Encodes `n` UTF-16 code units as UTF-8, appending to `out`; an unpaired surrogate becomes
+  /// U+FFFD (EF BF BD).
+  static void appendUtf8(const char16_t* src, size_t n, std::string& out);
+  static std::string utf16ToUtf8(const char16_t* src, size_t n);
+
+  /// The process's ANSI code page: $ZRUTIL_ACP when it names one iconv knows, else 1252.
+  /// Read once, on first use.
+  static unsigned ansiCodePage();
+
+  /// Decodes `n` bytes in the ANSI code page. Bytes a single-byte code page leaves undefined
+  /// become the code point of the same value (as Windows does); invalid multi-byte sequences
+  /// become U+FFFD.
+  static std::u16string ansiToUtf16(const char* src, size_t n);
+  /// Encodes in the ANSI code page; characters it cannot represent become '?'.
+  static std::string utf16ToAnsi(const char16_t* src, size_t n);
+
+  /// Decodes / encodes in any code page iconv knows by its Windows number (1250, 1252, 932, ...).
+  /// Return false (leaving `out` empty) only when the code page itself is unknown.
+  static bool decode(unsigned codePage, const char* src, size_t n, std::u16string& out);
+  static bool encode(unsigned codePage, const char16_t* src, size_t n, std::string& out);
+
+  /// C-runtime conversions in the current LC_CTYPE locale (mbstowcs / wcstombs semantics): false
+  /// when some input cannot be converted in that locale.
+  static bool localToUtf16(const char* src, std::u16string& out);
+  static bool utf16ToLocal(const char16_t* src, size_t n, std::string& out);
+
+  /// True when `byte` starts a two-byte character of the current LC_CTYPE locale's double-byte
+  /// code page (Shift-JIS, GBK, ...). UTF-8 and single-byte locales have no lead bytes.
+  static bool isLocalLeadByte(unsigned char byte);
+};
+
+}  // namespace zr::platform

@@ -1,0 +1,281 @@
+// AString: the library's string of UTF-16 code units with a shared, reference-counted,
+// copy-on-write buffer. Passed by value at nearly every interface; converts to and from UTF-8,
+// the ANSI code page and the C library's locale, formats printf-style and splits tokens.
+//
+//   AString s = AString::FastFormat(u"%s-%d", u"part", 7);   // "part-7"
+//   AString head, rest = AString::Token(s, u"-", head);       // head "part", rest "7"
+#pragma once
+
+#include <atomic>
+#include <compare>
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "zrutil/platform/CString.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AString {
+ public:
+  /// Encoding selector of AString(const char*, eCharEncoding): eUTF8 (0) is UTF-8, any other
+  /// value the ANSI code page.
+  enum eCharEncoding { eUTF8 = 0, eANSI = 1 };
+
+  // ---- Construction and assignment (8-bit text without an encoding argument is UTF-8) ----
+
+  AString() noexcept : m_pchData(emptyChars()) {}
+  /// Shares the buffer of `s` (copies when `s` is locked or empty).
+  AString(const AString& s);
+  /// Takes the buffer of `s`, which becomes empty (a locked buffer is copied instead).
+  AString(AString&& s) noexcept;
+  /// Copies up to the first 0; null gives an empty string.
+  AString(const char16_t* s);
+  /// Copies exactly `n` characters; `n` <= 0 gives an empty string.
+  AString(const char16_t* s, int n);
+  /// `ch` repeated `n` times; `n` < 1 gives an empty string.
+  AString(char16_t ch, int n);
+  /// From UTF-8 (as FromUtf8); null gives an empty string.
+  AString(const char* s);
+  /// From the first `n` bytes of UTF-8 (`n` < 0: up to the terminating 0). The result ends at
+  /// the first 0 character produced.
+  AString(const char* s, int n);
+  /// FromUtf8 when `e` is eUTF8, FromANSI otherwise; null gives an empty string.
+  AString(const char* s, eCharEncoding e);
+  AString(std::u16string_view s);
+  AString(const std::u16string& s);
+  ~AString() {
+    if (m_caches) destroyCaches();
+    releaseData(data());
+  }
+
+  AString& operator=(const AString& s);
+  AString& operator=(AString&& s) noexcept;
+  AString& operator=(const char16_t* s);  ///< null gives an empty string
+  AString& operator=(char16_t ch);
+  AString& operator=(const char* s);  ///< UTF-8; null gives an empty string
+  AString& operator=(char ch);        ///< widened with sign extension (0xE9 -> U+FFE9)
+
+  AString& operator+=(const AString& s);
+  AString& operator+=(const char16_t* s);
+  AString& operator+=(char16_t ch);
+  AString& operator+=(char ch);  ///< widened with sign extension (0xE9 -> U+FFE9)
+
+  /// Same as AString(s): UTF-8 text, e.g. a translatable literal.
+  static AString TrString(const char* s) { return AString(s); }
+
+  // ---- Access and buffer control ----
+
+  int GetLength() const noexcept { return data()->length; }
+  bool IsEmpty() const noexcept { return data()->length == 0; }
+  int GetAllocLength() const noexcept { return data()->allocLength; }
+  /// The characters, 0-terminated; never null.
+  operator const char16_t*() const noexcept { return m_pchData; }
+  const char16_t* GetString() const noexcept { return m_pchData; }
+  /// Character `i`; not bounds-checked (0 <= i <= GetLength()).
+  char16_t operator[](int i) const noexcept { return m_pchData[i]; }
+  /// Makes the buffer private, then stores `ch` at `i`; not bounds-checked (0 <= i < length).
+  void SetAt(int i, char16_t ch);
+
+  /// A writable buffer of at least `minLen` characters holding the current text: the current
+  /// buffer when unshared and large enough, else a new private one of max(minLen, length).
+  /// Finish with ReleaseBuffer.
+  char16_t* GetBuffer(int minLen);
+  /// GetBuffer(n), then the length becomes `n` (a 0 is stored at `n`).
+  char16_t* GetBufferSetLength(int n);
+  /// After writing through GetBuffer: the length becomes `n`, or the position of the first 0
+  /// when `n` is -1. `n` is kept within the allocated length.
+  void ReleaseBuffer(int n = -1);
+  /// GetBuffer(0), then marks the buffer locked so that copies take private copies instead of
+  /// sharing it. Returns the characters.
+  char16_t* LockBuffer();
+  /// Ends LockBuffer: copies share the buffer again. Does nothing when the buffer is not locked.
+  void UnlockBuffer();
+  /// Moves the text into a buffer of exactly its length when the allocation is larger.
+  void FreeExtra();
+  /// Makes the string empty; a locked buffer stays in place (length 0), any other is released.
+  void Empty();
+  operator CString() const;
+
+  /// A process-wide empty string.
+  static const AString& getEmptyString();
+
+  // ---- Comparison and search (0-based indexes; -1 means not found) ----
+
+  /// Ordinal comparison of the code units: -1, 0 or 1. A null pointer counts as "".
+  int Compare(const AString& s) const;
+  int Compare(const char16_t* s) const;
+  /// Case-insensitive ordinal comparison (towlower of each unit): negative, 0 or positive.
+  int CompareNoCase(const AString& s) const;
+  int CompareNoCase(const char16_t* s) const;
+  /// Comparison by the C library's current collation locale (LC_COLLATE).
+  int Collate(const char16_t* s) const;
+
+  int Find(char16_t ch) const;
+  int ReverseFind(char16_t ch) const;
+  /// First position of `s`; an empty (or null) `s` is found at 0.
+  int Find(const AString& s) const;
+  int Find(const char16_t* s) const;
+  /// First position of any character of `set`.
+  int FindOneOf(const char16_t* set) const;
+  /// The same with a UTF-8 `set`.
+  int FindOneOf(const char* set) const;
+  /// The leading run of characters that are in `set`.
+  AString SpanIncluding(const char16_t* set) const;
+  /// The leading run of characters that are not in `set`.
+  AString SpanExcluding(const char16_t* set) const;
+  /// 1 if a character of this string occurs in `set`, else 0. Walking from the start, a
+  /// character whose low byte is a lead byte of the locale's double-byte code page is skipped
+  /// together with the character after it.
+  int HasCharacters(const AString& set) const;
+  /// The first position at or after `start` whose character is not in `seps`; the length when
+  /// there is none or when `start` is at or past the end. A negative `start` counts as 0.
+  int skipSeparator(int start, const char16_t* seps) const;
+
+  // ---- Extraction and editing ----
+
+  /// The first / last `n` characters, `n` clamped to 0..length.
+  AString Left(int n) const;
+  AString Right(int n) const;
+  /// `count` characters from `first`; negative arguments count as 0, `count` is cut to the end
+  /// and `first` past the end gives "".
+  AString Mid(int first, int count) const;
+  AString Mid(int first) const;
+  /// Removes the character at `i`; an `i` outside the text changes nothing. Returns the length.
+  int Delete(int i);
+  /// Case mapping in place (towupper / towlower per code point in the C library's locale).
+  AString& MakeUpper();
+  AString& MakeLower();
+  /// Remove leading / trailing / both white space (iswspace).
+  AString& TrimLeft();
+  AString& TrimRight();
+  AString& Trim();
+  /// Replaces the content with string resource `id` (StringResources::load). Returns non-zero
+  /// when found; otherwise the string becomes empty and 0 is returned.
+  int LoadStringW(unsigned int id);
+
+  // ---- Conversion ----
+
+  /// The UTF-8 form, kept in this object's UTF-8 cache: valid until the next UTF-8 conversion
+  /// of this object or its destruction. toUtf8, operator const char* and toLatin1 are the same.
+  const char* toUtf8() const;
+  operator const char*() const { return toUtf8(); }
+  const char* toLatin1() const { return toUtf8(); }
+  /// The UTF-8 form as a standard string (also refreshes the UTF-8 cache).
+  std::string toStdString() const;
+  std::u16string toU16String() const { return std::u16string(m_pchData, GetLength()); }
+  /// UTF-8 of all GetLength() characters.
+  static std::string ToUtf8(const AString& s);
+  /// The multibyte form in the C library's current LC_CTYPE locale, kept in this object's local
+  /// cache; a static "" when the text cannot be represented or is empty.
+  const char* toLocal8Bit() const;
+
+  static AString fromUtf8(const char* s);
+  static AString fromUtf8(std::string_view s);
+  /// From the ANSI code page; null gives "".
+  static AString fromLocal8Bit(const char* s);
+  /// Convert `s` into `out`; return 1 on success. Input that converts to nothing (null or "")
+  /// empties `out` and returns 0. Malformed input is replaced, never rejected.
+  static int FromUtf8(const char* s, AString& out);
+  static int FromANSI(const char* s, AString& out);
+
+  /// The number at the start of the text (after white space), as swscanf "%lf" reads it in the
+  /// current LC_NUMERIC locale; 0.0 when there is none.
+  double toDouble() const;
+  /// The integer at the start of the text (after white space), as swscanf "%d"; 0 when there is
+  /// none. Values outside the range of int clamp to INT_MIN / INT_MAX.
+  int toInt() const;
+
+  // ---- Formatting and splitting ----
+
+  /// Replaces the content with the printf-style formatted text (WideFormat conventions; "%s"
+  /// takes a const char16_t*, never an AString object). A formatting error gives "".
+  AString& Format(const char16_t* fmt, ...);
+  AString& Format(AString fmt, ...);
+  AString& FormatV(const char16_t* fmt, va_list args);
+  static AString FastFormat(const char16_t* fmt, ...);
+  /// Replaces the content with `value` in fixed point with `decimals` digits after the locale's
+  /// decimal point (LC_NUMERIC); "NaN" when |value| > 1e120. A negative value that rounds to
+  /// zero keeps its minus sign ("-0.0").
+  AString& LocalDecimalFormat(double value, int decimals);
+  /// `src` with every occurrence of `what` replaced by `with`, left to right, never searching
+  /// inserted text again. An empty `what` inserts `with` before every character and at the end.
+  static AString Replace(const AString& src, const AString& what, const AString& with);
+  /// Splits at the first occurrence of the first character of `delims` that occurs in `src`
+  /// at all: `head` gets the text before it and the rest after it is returned. With no split,
+  /// `head` = `src` and "" is returned.
+  static AString Token(AString src, const AString& delims, AString& head);
+
+  friend bool operator==(const AString& a, const AString& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend bool operator==(const AString& a, const char16_t* b) noexcept {
+    return a.view() == (b ? std::u16string_view(b) : std::u16string_view());
+  }
+  friend std::strong_ordering operator<=>(const AString& a, const AString& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  friend std::strong_ordering operator<=>(const AString& a, const char16_t* b) noexcept {
+    return a.view() <=> (b ? std::u16string_view(b) : std::u16string_view());
+  }
+  /// The characters as a view of all GetLength() units.
+  std::u16string_view view() const noexcept {
+    return std::u16string_view(m_pchData, static_cast<size_t>(GetLength()));
+  }
+
+ private:
+  // 16-byte header in front of the characters. refs: number of strings sharing the buffer, or -1
+  // for a locked buffer and for the shared empty buffer (whose allocLength is 0; every other
+  // buffer has allocLength > 0).
+  struct Data {
+    std::atomic<int> refs;
+    int length;
+    int allocLength;
+    int reserved;
+    char16_t* chars() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
+  };
+  static_assert(sizeof(Data) == 16, "AString buffer header must be 16 bytes");
+  struct Caches;
+
+  Data* data() const noexcept { return reinterpret_cast<Data*>(m_pchData) - 1; }
+  static char16_t* emptyChars() noexcept;
+  static Data* allocData(int n);
+  static void freeData(Data* d) noexcept;
+  /// Gives up one share of `d`: frees it when this was the last (or a locked buffer).
+  static void releaseData(Data* d) noexcept {
+    int r = d->refs.load(std::memory_order_acquire);
+    if (r == 1 || (r > 1 && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ||
+        (r < 0 && d->allocLength > 0))
+      freeData(d);
+  }
+  void release() noexcept;
+  void copyBeforeWrite();
+  void allocBeforeWrite(int n);
+  void assignCopy(const char16_t* s, int n);
+  void concatInPlace(const char16_t* s, int n);
+  void adopt(Data* d) noexcept;
+  void destroyCaches() noexcept;
+  Caches& caches() const;
+
+  char16_t* m_pchData;
+  mutable Caches* m_caches = nullptr;
+};
+
+ZR_API AString operator+(const AString& a, const AString& b);
+ZR_API AString operator+(const AString& a, const char16_t* b);
+ZR_API AString operator+(const char16_t* a, const AString& b);
+ZR_API AString operator+(const AString& a, char16_t b);
+ZR_API AString operator+(char16_t a, const AString& b);
+ZR_API AString operator+(const AString& a, char b);
+ZR_API AString operator+(char a, const AString& b);
+
+/// The process-wide empty string (same as AString::getEmptyString()).
+ZR_API const AString& AStringGetEmptyString();
+
+/// ANSI code page to UTF-16, the whole of `src` including its terminator. Returns the units
+/// written including the terminator, or 0 on failure (null `src`, a non-null `dst` with
+/// `dstCount` 0, or `dst` too small: then `dst` gets as much as fits, 0-terminated). With a
+/// null `dst` returns the units needed. Never writes past `dstCount`.
+ZR_API size_t AString_mbstowcsz(char16_t* dst, const char* src, size_t dstCount);
+/// UTF-16 to the ANSI code page, same rules (counts in bytes).
+ZR_API size_t AString_wcstombsz(char* dst, const char16_t* src, size_t dstCount);

@@ -29,7 +29,8 @@ class ZR_API StringResources {
   /// Installs (replacing any earlier one) the host's module; an empty table removes it.
   /// Thread-safe against concurrent loads.
   static void installHostModule(Table table);
-  static void installHostModule(std::initializer_list<std::pair<const unsigned, std::u16string>> t) {
+  static void installHostModule(
+      std::initializer_list<std::pair<const unsigned, std::u16string>> t) {
     installHostModule(Table(t));
   }
   static void removeHostModule() { installHostModule(Table()); }

@@ -1,0 +1,13 @@
+# Fails when a public header under zrutil/<subsystem>/ is missing from the umbrella header.
+file(READ ${SOURCE_DIR}/zrutil/zrutil.h umbrella)
+file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/zrutil/*/*.h)
+set(missing "")
+foreach(h ${headers})
+  string(FIND "${umbrella}" "#include \"${h}\"" pos)
+  if(pos EQUAL -1)
+    list(APPEND missing ${h})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "zrutil/zrutil.h lacks: ${missing} (run scripts/gen-umbrella.sh)")
+endif()

@@ -1,0 +1,22 @@
+// ABaseReferItem: base of reference-counted items shared between documents of a host.
+//
+// The base carries no count: incrRefCount does nothing and decrRefCount returns 0; derived
+// item classes of the host keep the actual count. equals is identity here.
+//
+//   class AMyInk : public ABaseReferItem { int decrRefCount() override { return --m_refs; } };
+#pragma once
+
+#include "zrutil/core/ARoot.h"
+
+class ZR_API ABaseReferItem : public ARoot {
+  ZR_DECLARE_CLASS_NAME(ABaseReferItem)
+ public:
+  ABaseReferItem() = default;
+  ~ABaseReferItem() override;
+
+  virtual void incrRefCount();
+  /// The count after decrementing; 0 in the base.
+  virtual int decrRefCount();
+  /// Non-zero when `other` is the same item; the base compares identity.
+  virtual int equals(const ABaseReferItem& other);
+};

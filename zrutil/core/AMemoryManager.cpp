@@ -1,0 +1,154 @@
+// The fixed-size block pool: chunk layout, free-unit search and chunk release.
+#include "zrutil/core/AMemoryManager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Chunk layout (byte offsets). The fields are read and written through memcpy because the
+// owner words of units after the 36-byte header need not be 8-byte aligned.
+constexpr size_t kPrev = 0;
+constexpr size_t kNext = 8;
+constexpr size_t kPrevFree = 16;
+constexpr size_t kNextFree = 24;
+constexpr size_t kFreeCount = 32;
+constexpr size_t kHeader = 36;
+constexpr size_t kOwnerWord = 8;
+
+unsigned char* getLink(const unsigned char* chunk, size_t offset) {
+  unsigned char* p;
+  std::memcpy(&p, chunk + offset, sizeof p);
+  return p;
+}
+
+void setLink(unsigned char* chunk, size_t offset, unsigned char* value) {
+  std::memcpy(chunk + offset, &value, sizeof value);
+}
+
+int32_t getCount(const unsigned char* chunk) {
+  int32_t n;
+  std::memcpy(&n, chunk + kFreeCount, sizeof n);
+  return n;
+}
+
+void setCount(unsigned char* chunk, int32_t n) {
+  std::memcpy(chunk + kFreeCount, &n, sizeof n);
+}
+
+}  // namespace
+
+AMemoryManager::AMemoryManager(unsigned int unitSize, int unitsPerBlock)
+    : m_unitsPerBlock(unitsPerBlock < 1 ? 1 : unitsPerBlock),
+      m_stride(static_cast<unsigned int>((static_cast<uint64_t>(unitSize) + 3) & ~uint64_t{3})),
+      m_unitSize(unitSize) {
+  const size_t unitBytes = static_cast<size_t>(m_stride) + kOwnerWord;
+  const size_t maxUnits = (std::numeric_limits<size_t>::max() - kHeader) / unitBytes;
+  if (unitSize > std::numeric_limits<unsigned int>::max() - 3 ||
+      static_cast<size_t>(m_unitsPerBlock) > maxUnits) {
+    m_chunkSize = 0;  // no chunk of this shape fits in memory: NewPtr throws bad_alloc
+  } else {
+    m_chunkSize = kHeader + static_cast<size_t>(m_unitsPerBlock) * unitBytes;
+  }
+}
+
+AMemoryManager::~AMemoryManager() {
+  unsigned char* c = m_chunks;
+  while (c) {
+    unsigned char* next = getLink(c, kNext);
+    std::free(c);
+    c = next;
+  }
+}
+
+int AMemoryManager::GetChunkCount() const {
+  int n = 0;
+  for (const unsigned char* c = m_chunks; c; c = getLink(c, kNext)) ++n;
+  return n;
+}
+
+unsigned char* AMemoryManager::newChunk() {
+  if (m_chunkSize == 0) throw std::bad_alloc();
+  auto* chunk = static_cast<unsigned char*>(std::malloc(m_chunkSize));
+  if (!chunk) throw std::bad_alloc();
+  // All links null, every owner word null (a free unit).
+  std::memset(chunk, 0, kHeader);
+  setCount(chunk, m_unitsPerBlock);
+  const size_t unitBytes = static_cast<size_t>(m_stride) + kOwnerWord;
+  for (int i = 0; i < m_unitsPerBlock; ++i) {
+    std::memset(chunk + kHeader + i * unitBytes, 0, kOwnerWord);
+  }
+  setLink(chunk, kNext, m_chunks);
+  if (m_chunks) setLink(m_chunks, kPrev, chunk);
+  m_chunks = chunk;
+  m_freeChunks = chunk;
+  return chunk;
+}
+
+void* AMemoryManager::NewPtr(size_t size) {
+  if (size > m_unitSize) return nullptr;
+  unsigned char* chunk = m_freeChunks ? m_freeChunks : newChunk();
+  const size_t unitBytes = static_cast<size_t>(m_stride) + kOwnerWord;
+  unsigned char* unit = chunk + kHeader;
+  for (int i = 0; i < m_unitsPerBlock; ++i, unit += unitBytes) {
+    if (getLink(unit, 0) == nullptr) break;
+  }
+  setLink(unit, 0, chunk);
+  const int32_t left = getCount(chunk) - 1;
+  setCount(chunk, left);
+  if (left == 0) {
+    // The chunk is full: it leaves the head of the free list.
+    unsigned char* next = getLink(chunk, kNextFree);
+    m_freeChunks = next;
+    if (next) setLink(next, kPrevFree, nullptr);
+    setLink(chunk, kNextFree, nullptr);
+  }
+  return unit + kOwnerWord;
+}
+
+void AMemoryManager::unlinkFree(unsigned char* chunk) {
+  unsigned char* prev = getLink(chunk, kPrevFree);
+  unsigned char* next = getLink(chunk, kNextFree);
+  if (prev)
+    setLink(prev, kNextFree, next);
+  else
+    m_freeChunks = next;
+  if (next) setLink(next, kPrevFree, prev);
+  setLink(chunk, kPrevFree, nullptr);
+  setLink(chunk, kNextFree, nullptr);
+}
+
+void AMemoryManager::unlinkAll(unsigned char* chunk) {
+  unsigned char* prev = getLink(chunk, kPrev);
+  unsigned char* next = getLink(chunk, kNext);
+  if (prev)
+    setLink(prev, kNext, next);
+  else
+    m_chunks = next;
+  if (next) setLink(next, kPrev, prev);
+}
+
+void AMemoryManager::FreePtr(void* p) {
+  if (m_chunks == nullptr || p == nullptr) return;
+  unsigned char* ownerWord = static_cast<unsigned char*>(p) - kOwnerWord;
+  unsigned char* chunk = getLink(ownerWord, 0);
+  if (chunk == nullptr) return;  // already free
+  setLink(ownerWord, 0, nullptr);
+  const int32_t count = getCount(chunk);
+  if (count + 1 == m_unitsPerBlock) {
+    // Every unit is free again: the chunk goes back to the system.
+    if (count > 0) unlinkFree(chunk);
+    unlinkAll(chunk);
+    std::free(chunk);
+    return;
+  }
+  if (count == 0) {
+    setLink(chunk, kPrevFree, nullptr);
+    setLink(chunk, kNextFree, m_freeChunks);
+    if (m_freeChunks) setLink(m_freeChunks, kPrevFree, chunk);
+    m_freeChunks = chunk;
+  }
+  setCount(chunk, count + 1);
+}

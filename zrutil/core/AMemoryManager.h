@@ -1,0 +1,56 @@
+// AMemoryManager: a pool handing out blocks of one fixed size, many per allocation.
+//
+// Units live in chunks of `unitsPerBlock`. A chunk is one allocation: four chunk links (all
+// chunks, chunks with free units), a free-unit count, then the units, each an 8-byte owner word
+// (null when free, the chunk when used) followed by the payload. The owner word lets FreePtr
+// find its chunk in constant time; a chunk whose units are all free again is released.
+// Payloads are aligned to 4 bytes. A pool belongs to one thread at a time.
+//
+//   AMemoryManager pool(sizeof(Node), 64);
+//   void* p = pool.NewPtr(sizeof(Node));  ...  pool.FreePtr(p);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AMemoryManager {
+ public:
+  /// `unitSize` bytes per unit (the stride rounds it up to a multiple of 4); `unitsPerBlock`
+  /// units per chunk (values below 1 count as 1).
+  AMemoryManager(unsigned int unitSize, int unitsPerBlock);
+  /// Releases every chunk, whether or not units are still in use.
+  ~AMemoryManager();
+  AMemoryManager(const AMemoryManager&) = delete;
+  AMemoryManager& operator=(const AMemoryManager&) = delete;
+
+  /// A unit's payload, or null when `size` exceeds the unit size. A failed chunk allocation
+  /// throws std::bad_alloc.
+  void* NewPtr(size_t size);
+  /// Returns a unit to its chunk. Only for pointers from NewPtr of this pool; freeing the same
+  /// pointer twice is ignored.
+  void FreePtr(void* p);
+  unsigned int GetUnitSize() const { return m_unitSize; }
+
+  /// Bytes between the payloads of two neighbouring units' owner words: the unit size rounded
+  /// up to a multiple of 4.
+  unsigned int GetStride() const { return m_stride; }
+  int GetUnitsPerBlock() const { return m_unitsPerBlock; }
+  /// Number of chunks currently allocated.
+  int GetChunkCount() const;
+  /// Size in bytes of one chunk: 36 + units x (stride + 8).
+  size_t GetChunkSize() const { return m_chunkSize; }
+
+ private:
+  unsigned char* newChunk();
+  void unlinkFree(unsigned char* chunk);
+  void unlinkAll(unsigned char* chunk);
+
+  int m_unitsPerBlock;
+  unsigned int m_stride;
+  unsigned int m_unitSize;
+  size_t m_chunkSize;
+  unsigned char* m_chunks = nullptr;      // head of the list of all chunks
+  unsigned char* m_freeChunks = nullptr;  // head of the list of chunks with free units
+};

@@ -1,0 +1,16 @@
+// UnCopyable: an empty polymorphic base that forbids copying of the classes deriving from it.
+//
+//   class Registry : private UnCopyable { ... };
+#pragma once
+
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API UnCopyable {
+ public:
+  UnCopyable(const UnCopyable&) = delete;
+  UnCopyable& operator=(const UnCopyable&) = delete;
+
+ protected:
+  UnCopyable() = default;
+  virtual ~UnCopyable() = default;
+};

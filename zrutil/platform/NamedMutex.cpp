@@ -60,6 +60,10 @@ std::string NamedMutex::lockDirectory() {
 }
 
 NamedMutex::NamedMutex(std::string_view name) : name_(name) {
+  openLockFile();
+}
+
+void NamedMutex::openLockFile() {
   std::string dir = lockDirectory();
   if (dir.empty()) {
     std::fprintf(stderr,
@@ -76,6 +80,7 @@ NamedMutex::NamedMutex(std::string_view name) : name_(name) {
     return;
   }
   path_ = path;
+  ownerPid_ = getpid();
 }
 
 NamedMutex::~NamedMutex() {
@@ -83,6 +88,14 @@ NamedMutex::~NamedMutex() {
 }
 
 bool NamedMutex::lockFile(bool wait) {
+  // A forked child shares the parent's open file description, and with it the parent's lock:
+  // it needs a description of its own to be excluded from (and to exclude) the parent.
+  if (fd_ >= 0 && ownerPid_ != getpid()) {
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+    openLockFile();
+  }
   if (fd_ < 0) return true;
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);

@@ -42,12 +42,14 @@ class ZR_API NamedMutex {
   static std::string lockDirectory();
 
  private:
+  void openLockFile();
   bool lockFile(bool wait);
   void unlockFile();
 
   std::string name_;
   std::string path_;
   int fd_ = -1;
+  int ownerPid_ = 0;  // the process that opened fd_
   std::recursive_mutex mutex_;
   int depth_ = 0;  // recursion depth of the holding thread, guarded by mutex_
 };

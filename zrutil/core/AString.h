@@ -25,10 +25,18 @@ class ZR_API AString {
   // ---- Construction and assignment (8-bit text without an encoding argument is UTF-8) ----
 
   AString() noexcept : m_pchData(emptyChars()) {}
-  /// Shares the buffer of `s` (copies when `s` is locked or empty).
-  AString(const AString& s);
-  /// Takes the buffer of `s`, which becomes empty (a locked buffer is copied instead).
-  AString(AString&& s) noexcept;
+  /// Shares the buffer of `s` (copies when `s` is locked).
+  AString(const AString& s) : m_pchData(s.m_pchData) {
+    Data* d = s.data();
+    if (d->refs.load(std::memory_order_relaxed) >= 0)
+      d->refs.fetch_add(1, std::memory_order_relaxed);
+    else if (d->allocLength > 0)
+      copyLocked(s);
+  }
+  /// Takes the buffer of `s` (a locked one stays locked), leaving `s` empty.
+  AString(AString&& s) noexcept : m_pchData(s.m_pchData) {
+    if (data()->allocLength > 0) s.m_pchData = emptyChars();
+  }
   /// Copies up to the first 0; null gives an empty string.
   AString(const char16_t* s);
   /// Copies exactly `n` characters; `n` <= 0 gives an empty string.
@@ -50,7 +58,7 @@ class ZR_API AString {
   }
 
   AString& operator=(const AString& s);
-  AString& operator=(AString&& s) noexcept;
+  AString& operator=(AString&& s);
   AString& operator=(const char16_t* s);  ///< null gives an empty string
   AString& operator=(char16_t ch);
   AString& operator=(const char* s);  ///< UTF-8; null gives an empty string
@@ -249,11 +257,13 @@ class ZR_API AString {
       freeData(d);
   }
   void release() noexcept;
+  void copyLocked(const AString& s);
   void copyBeforeWrite();
-  void allocBeforeWrite(int n);
   void assignCopy(const char16_t* s, int n);
   void concatInPlace(const char16_t* s, int n);
   void adopt(Data* d) noexcept;
+  void assignUtf8(const char* s, size_t n);
+  void formatFrom(const char16_t* fmt, va_list args);
   void destroyCaches() noexcept;
   Caches& caches() const;
 

@@ -257,6 +257,8 @@ TEST(CodePageTest, AnsiCodePageComesFromEnvironment) {
           bool ok = CodePage::ansiCodePage() == c.codePage &&
                     CodePage::ansiToUtf16(c.byte, 1) == c.decoded &&
                     CodePage::utf16ToAnsi(u"A", 1) == "A";
+          std::u16string viaZero;  // code page 0 stands for the ANSI code page
+          ok = ok && CodePage::decode(0, c.byte, 1, viaZero) && viaZero == c.decoded;
           std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), c.stderrPattern)

@@ -42,8 +42,9 @@ class ZR_API CodePage {
   /// Encodes in the ANSI code page; characters it cannot represent become '?'.
   static std::string utf16ToAnsi(const char16_t* src, size_t n);
 
-  /// Decodes / encodes in any code page iconv knows by its Windows number (1250, 1252, 932, ...).
-  /// Return false (leaving `out` empty) only when the code page itself is unknown.
+  /// Decodes / encodes in any code page iconv knows by its Windows number (1250, 1252, 932, ...);
+  /// 0 (Windows' CP_ACP) is the ANSI code page and 65001 is UTF-8. Same replacement rules as the
+  /// ANSI conversions. Return false (leaving `out` empty) only when the code page is unknown.
   static bool decode(unsigned codePage, const char* src, size_t n, std::u16string& out);
   static bool encode(unsigned codePage, const char16_t* src, size_t n, std::string& out);
 

@@ -21,7 +21,9 @@ class ZR_API WideFormat {
  public:
   /// Formats into `dst` of `capacity` code units (null with 0 to measure only). Writes at most
   /// capacity - 1 units and a terminating 0 whenever capacity > 0, never more. Returns the number
-  /// of units the whole output needs (without the 0), like vsnprintf, or -1 for a malformed format.
+  /// of units the whole output needs (without the 0), like vsnprintf, or -1 for a malformed format
+  /// (unknown conversion, format ending inside a conversion, width or precision above 1,000,000,
+  /// output longer than INT_MAX), in which case `dst` holds an empty string.
   static int formatV(char16_t* dst, size_t capacity, const char16_t* fmt, va_list args);
   static int format(char16_t* dst, size_t capacity, const char16_t* fmt, ...);
 };

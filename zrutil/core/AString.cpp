@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <ostream>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -616,6 +617,10 @@ const AString& AString::getEmptyString() {
 
 const AString& AStringGetEmptyString() {
   return AString::getEmptyString();
+}
+
+std::ostream& operator<<(std::ostream& os, const AString& s) {
+  return os << AString::ToUtf8(s);
 }
 
 // ---- Comparison and search ----

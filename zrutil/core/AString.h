@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdarg>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -278,6 +279,9 @@ ZR_API AString operator+(const AString& a, char16_t b);
 ZR_API AString operator+(char16_t a, const AString& b);
 ZR_API AString operator+(const AString& a, char b);
 ZR_API AString operator+(char a, const AString& b);
+
+/// Writes the UTF-8 form (for logs and test output).
+ZR_API std::ostream& operator<<(std::ostream& os, const AString& s);
 
 /// The process-wide empty string (same as AString::getEmptyString()).
 ZR_API const AString& AStringGetEmptyString();

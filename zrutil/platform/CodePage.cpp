@@ -9,6 +9,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -355,6 +359,25 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
   const unsigned char* const end = s + n;
   char16_t* d = dst;
   while (s < end) {
+#if defined(__SSE2__)
+    // Runs of ASCII, sixteen bytes at a time. All sixteen are widened even when only a prefix is
+    // ASCII: the output never runs ahead of the input, so `dst` has room for them.
+    while (end - s >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+      if (high != 0) {
+        const int ascii = std::countr_zero(high);
+        s += ascii;
+        d += ascii;
+        break;
+      }
+      s += 16;
+      d += 16;
+    }
+#else
     // Runs of ASCII, eight bytes at a time.
     while (end - s >= 8) {
       uint64_t word;
@@ -364,58 +387,63 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
       s += 8;
       d += 8;
     }
-    if (s == end) break;
-    const unsigned c = *s;
-    const size_t left = static_cast<size_t>(end - s);
-    if (c < 0x80) {
-      *d++ = static_cast<char16_t>(c);
-      ++s;
-    } else if (c < 0xC2) {  // stray continuation byte, or the lead of an overlong pair
-      *d++ = kReplacement;
-      ++s;
-    } else if (c < 0xE0) {
-      if (left >= 2 && (s[1] & 0xC0) == 0x80) {
-        *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
-        s += 2;
-      } else {
+#endif
+    // Then up to sixteen bytes one character at a time, so that text mixing ASCII with other
+    // characters does not go back to the block path after every character.
+    const unsigned char* const stop = end - s > 16 ? s + 16 : end;
+    while (s < stop) {
+      const unsigned c = *s;
+      const size_t left = static_cast<size_t>(end - s);
+      if (c < 0x80) {
+        *d++ = static_cast<char16_t>(c);
+        ++s;
+      } else if (c < 0xC2) {  // stray continuation byte, or the lead of an overlong pair
+        *d++ = kReplacement;
+        ++s;
+      } else if (c < 0xE0) {
+        if (left >= 2 && (s[1] & 0xC0) == 0x80) {
+          *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
+          s += 2;
+        } else {
+          *d++ = kReplacement;
+          ++s;
+        }
+      } else if (c < 0xF0) {
+        // The second byte's range excludes overlongs (E0) and surrogates (ED).
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        if (left < 2 || s[1] < lo || s[1] > hi) {
+          *d++ = kReplacement;
+          s += 1;
+        } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
+          *d++ = kReplacement;
+          s += 2;
+        } else {
+          *d++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+          s += 3;
+        }
+      } else if (c < 0xF5) {
+        // The second byte's range excludes overlongs (F0) and code points above U+10FFFF (F4).
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        if (left < 2 || s[1] < lo || s[1] > hi) {
+          *d++ = kReplacement;
+          s += 1;
+        } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
+          *d++ = kReplacement;
+          s += 2;
+        } else if (left < 4 || (s[3] & 0xC0) != 0x80) {
+          *d++ = kReplacement;
+          s += 3;
+        } else {
+          const uint32_t cp =
+              ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+          *d++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+          *d++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+          s += 4;
+        }
+      } else {  // F5..FF never occur in UTF-8
         *d++ = kReplacement;
         ++s;
       }
-    } else if (c < 0xF0) {
-      // The second byte's range excludes overlongs (E0) and surrogates (ED).
-      const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-      if (left < 2 || s[1] < lo || s[1] > hi) {
-        *d++ = kReplacement;
-        s += 1;
-      } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
-        *d++ = kReplacement;
-        s += 2;
-      } else {
-        *d++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
-        s += 3;
-      }
-    } else if (c < 0xF5) {
-      // The second byte's range excludes overlongs (F0) and code points above U+10FFFF (F4).
-      const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-      if (left < 2 || s[1] < lo || s[1] > hi) {
-        *d++ = kReplacement;
-        s += 1;
-      } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
-        *d++ = kReplacement;
-        s += 2;
-      } else if (left < 4 || (s[3] & 0xC0) != 0x80) {
-        *d++ = kReplacement;
-        s += 3;
-      } else {
-        const uint32_t cp =
-            ((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-        *d++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        *d++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        s += 4;
-      }
-    } else {  // F5..FF never occur in UTF-8
-      *d++ = kReplacement;
-      ++s;
     }
   }
   return static_cast<size_t>(d - dst);
@@ -434,6 +462,18 @@ void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out) {
   char* d = base;
   size_t i = 0;
   while (i < n) {
+#if defined(__SSE2__)
+    // Runs of ASCII, sixteen units at a time.
+    while (n - i >= 16) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+      const __m128i wide = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi16(-0x80));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+      d += 16;
+      i += 16;
+    }
+#else
     // Runs of ASCII, four units at a time.
     while (n - i >= 4) {
       uint64_t word;
@@ -443,31 +483,35 @@ void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out) {
       d += 4;
       i += 4;
     }
-    if (i == n) break;
-    uint32_t c = src[i++];
-    if (c < 0x80) {
-      *d++ = static_cast<char>(c);
-      continue;
-    }
-    if (c < 0x800) {
-      *d++ = static_cast<char>(0xC0 | (c >> 6));
-      *d++ = static_cast<char>(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i < n && src[i] >= 0xDC00 && src[i] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (src[i++] - 0xDC00);
-        *d++ = static_cast<char>(0xF0 | (c >> 18));
-        *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+#endif
+    // Then up to sixteen units one character at a time (see utf8ToUtf16).
+    const size_t stop = n - i > 16 ? i + 16 : n;
+    while (i < stop) {
+      uint32_t c = src[i++];
+      if (c < 0x80) {
+        *d++ = static_cast<char>(c);
+        continue;
+      }
+      if (c < 0x800) {
+        *d++ = static_cast<char>(0xC0 | (c >> 6));
         *d++ = static_cast<char>(0x80 | (c & 0x3F));
         continue;
       }
-      c = kReplacement;  // unpaired surrogate
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        if (c <= 0xDBFF && i < n && src[i] >= 0xDC00 && src[i] <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (src[i++] - 0xDC00);
+          *d++ = static_cast<char>(0xF0 | (c >> 18));
+          *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+          *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          *d++ = static_cast<char>(0x80 | (c & 0x3F));
+          continue;
+        }
+        c = kReplacement;  // unpaired surrogate
+      }
+      *d++ = static_cast<char>(0xE0 | (c >> 12));
+      *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    *d++ = static_cast<char>(0xE0 | (c >> 12));
-    *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *d++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   out.resize(old + static_cast<size_t>(d - base));
 }

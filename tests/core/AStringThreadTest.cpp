@@ -1,0 +1,88 @@
+// AString buffers shared between threads: copies, assignments and releases of shared strings
+// run concurrently while each thread writes to its own copies (forcing copy-on-write). Run under
+// ThreadSanitizer by the CI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zrutil/core/AString.h"
+
+namespace {
+
+TEST(AStringThreadTest, SharedBuffersSurviveConcurrentCopiesAndWrites) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  const std::vector<AString> shared = {AString(u"alpha"), AString(u"beta gamma delta"),
+                                       AString(u'z', 200), AString(u"\u00e9t\u00e9")};
+  std::vector<std::u16string> originals;
+  for (const AString& s : shared) originals.push_back(s.toU16String());
+
+  std::atomic<bool> go{false};
+  std::vector<std::vector<AString>> kept(kThreads);
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      std::vector<AString> mine;
+      AString assigned;
+      for (int r = 0; r < kRounds; ++r) {
+        const AString& src = shared[static_cast<size_t>(r + t) % shared.size()];
+        AString copy(src);                               // shares
+        assigned = copy;                                 // shares, releasing the previous buffer
+        copy.SetAt(0, static_cast<char16_t>(u'A' + t));  // private copy
+        if (copy[0] != u'A' + t || assigned.toU16String() != src.toU16String()) ++failures[t];
+        copy += u'!';
+        mine.push_back(r % 2 ? copy : assigned);
+        if (mine.size() > 16) mine.erase(mine.begin());  // releases on this thread
+      }
+      kept[static_cast<size_t>(t)] = mine;  // handed to the main thread
+    });
+  }
+  go = true;
+  for (std::thread& th : threads) th.join();
+
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    for (const AString& s : kept[static_cast<size_t>(t)]) {
+      // Either an untouched share of a source or this thread's edited copy of one.
+      const bool edited = s[0] == u'A' + t && s.Right(1) == u"!";
+      bool matches = false;
+      for (const std::u16string& o : originals) {
+        if (edited)
+          matches |= s.Mid(1, s.GetLength() - 2).toU16String() == o.substr(1);
+        else
+          matches |= s.toU16String() == o;
+      }
+      EXPECT_TRUE(matches) << s;
+    }
+  }
+  for (size_t i = 0; i < shared.size(); ++i) EXPECT_EQ(shared[i].toU16String(), originals[i]);
+}
+
+TEST(AStringThreadTest, LastReleaseOnAnotherThreadFreesTheBuffer) {
+  // Under ASan/TSan: the copy released last frees the buffer exactly once, whichever thread
+  // releases it, and the others read intact text until then.
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < 200; ++round) {
+    const AString expected = AString::FastFormat(u"round %d", round);
+    AString* s = new AString(expected.GetString());
+    AString a(*s), b(*s);
+    std::thread t1([&, c = std::move(a)]() mutable {
+      if (c != expected) ++wrong;
+      c.Empty();
+    });
+    std::thread t2([&, c = std::move(b)] {
+      if (c != expected) ++wrong;
+    });
+    delete s;
+    t1.join();
+    t2.join();
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

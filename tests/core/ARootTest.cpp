@@ -85,7 +85,7 @@ TEST(ARootTest, ClassFactory) {
   GLInitArchive(&hostFactory);
   std::unique_ptr<ARoot> thing(createObject(AString(u"AHostThing")));
   ASSERT_NE(thing, nullptr);
-  EXPECT_EQ(thing->getClassName().Compare(u"AHostThing"), 0);
+  EXPECT_EQ(&thing->getClassName(), &AHostThing::stgetClassName());
   EXPECT_EQ(createObject(AString(u"ANoSuchClass")), nullptr);
   GLInitArchive(nullptr);
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev)
+          libbenchmark-dev locales)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev) ;;
@@ -21,13 +21,23 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "setup.sh: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup.sh: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Locales the tests use for a decimal comma and a double-byte code page.
+have_locale() { locale -a 2>/dev/null | grep -qix "$1"; }
+if ! have_locale de_DE.utf8; then
+  echo "setup.sh: generating locale de_DE.UTF-8"
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+if ! have_locale ja_JP.sjis; then
+  echo "setup.sh: generating locale ja_JP.SJIS"
+  # localedef warns that Shift-JIS is not ASCII-compatible; -c writes the locale anyway.
+  "${sudo_cmd[@]}" localedef -c -i ja_JP -f SHIFT_JIS ja_JP.SJIS || have_locale ja_JP.sjis
+fi

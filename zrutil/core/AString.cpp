@@ -488,8 +488,8 @@ AString concat(const char16_t* a, int na, const char16_t* b, int nb) {
   const int total = checkedLength(static_cast<long long>(na) + nb);
   if (total == 0) return r;
   char16_t* p = r.GetBufferSetLength(total);
-  std::memcpy(p, a, static_cast<size_t>(na) * sizeof(char16_t));
-  std::memcpy(p + na, b, static_cast<size_t>(nb) * sizeof(char16_t));
+  if (na) std::memcpy(p, a, static_cast<size_t>(na) * sizeof(char16_t));
+  if (nb) std::memcpy(p + na, b, static_cast<size_t>(nb) * sizeof(char16_t));
   return r;
 }
 int len16(const char16_t* s) {

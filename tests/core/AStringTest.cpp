@@ -381,6 +381,18 @@ TEST(AStringTest, HasCharactersWithoutLeadBytes) {
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+TEST(AStringTest, HasCharactersSkipsDoubleByteCharacters) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "ja_JP.SJIS") && !std::setlocale(LC_CTYPE, "ja_JP.sjis"))
+    GTEST_SKIP() << "no Shift-JIS locale installed";
+  // The low byte of U+0081 is a Shift-JIS lead byte: that unit and the next are skipped.
+  EXPECT_EQ(AString(u"\u0081x").HasCharacters(AString(u"x")), 0);
+  EXPECT_EQ(AString(u"\u0081xy").HasCharacters(AString(u"y")), 1);
+  EXPECT_EQ(AString(u"\u0081").HasCharacters(AString(u"\u0081")), 0);
+  EXPECT_EQ(AString(u"ax").HasCharacters(AString(u"x")), 1);
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 struct TokenCase {
   const char16_t* src;
   const char16_t* delims;

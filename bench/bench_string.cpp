@@ -333,8 +333,8 @@ void registerAll() {
 #endif
 }
 
-// Console output as usual, plus each benchmark's time per iteration: the median when
-// repetitions are aggregated, else the fastest single run.
+// Console output as usual, plus each benchmark's CPU time per iteration (steadier than wall time
+// on a shared machine): the median when repetitions are aggregated, else the fastest run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -342,7 +342,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime();
+      const double t = r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") medians_[name] = t;
       } else {
@@ -355,7 +355,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void printRatios() const {
     std::map<std::string, double> times = singles_;
     for (const auto& [name, t] : medians_) times[name] = t;
-    std::printf("\nAString time / fastest peer time (median ns per iteration)\n");
+    std::printf("\nAString time / fastest peer time (median CPU ns per iteration)\n");
     for (const Op& op : kOps) {
       const std::string prefix = std::string(op.name) + "/";
       double own = -1, best = std::numeric_limits<double>::max();

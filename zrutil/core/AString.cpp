@@ -42,13 +42,6 @@ size_t length16(const char16_t* s) {
   return s ? std::char_traits<char16_t>::length(s) : 0;
 }
 
-// Length up to the first 0 within `max` units.
-int boundedLength16(const char16_t* s, int max) {
-  int i = 0;
-  while (i < max && s[i] != 0) ++i;
-  return i;
-}
-
 char16_t widen(char ch) {
   // Sign extension: 0x80..0xFF become U+FF80..U+FFFF.
   return static_cast<char16_t>(static_cast<signed char>(ch));
@@ -83,6 +76,12 @@ const char16_t* findUnit(const char16_t* p, const char16_t* end, char16_t ch) {
   for (; p < end; ++p)
     if (*p == ch) return p;
   return nullptr;
+}
+
+// Length up to the first 0 within `max` units.
+int boundedLength16(const char16_t* s, int max) {
+  const char16_t* z = findUnit(s, s + max, 0);
+  return z ? static_cast<int>(z - s) : max;
 }
 
 // First position of needle[0..m) in hay[0..n), or -1. m >= 2.
@@ -211,24 +210,34 @@ char16_t localDecimalPoint() {
 
 // Every "%s" of a format becomes "%ls", so that "%s" always takes a wide string; a doubled
 // percent followed by s is rewritten as well (it then prints "%ls").
-std::u16string rewriteFormat(const char16_t* fmt) {
-  std::u16string out;
-  for (const char16_t* p = fmt; *p; ++p) {
-    if (p[0] == u'%' && p[1] == u's') {
-      out += u"%ls";
-      ++p;
-    } else {
-      out.push_back(*p);
+class RewrittenFormat {
+ public:
+  explicit RewrittenFormat(const char16_t* fmt) : text_(fmt) {
+    size_t len = 0, hits = 0;
+    for (; fmt[len]; ++len)
+      if (fmt[len] == u'%' && fmt[len + 1] == u's') ++hits;
+    if (hits == 0) return;
+    const size_t need = len + hits + 1;
+    char16_t* out = need <= kStack ? stack_ : (heap_.resize(need), heap_.data());
+    text_ = out;
+    for (const char16_t* p = fmt; *p; ++p) {
+      *out++ = *p;
+      if (p[0] == u'%' && p[1] == u's') {
+        *out++ = u'l';
+        *out++ = u's';
+        ++p;
+      }
     }
+    *out = 0;
   }
-  return out;
-}
+  const char16_t* get() const { return text_; }
 
-bool needsRewrite(const char16_t* fmt) {
-  for (const char16_t* p = fmt; *p; ++p)
-    if (p[0] == u'%' && p[1] == u's') return true;
-  return false;
-}
+ private:
+  static constexpr size_t kStack = 256;
+  const char16_t* text_;
+  char16_t stack_[kStack];
+  std::u16string heap_;
+};
 
 }  // namespace
 
@@ -959,11 +968,8 @@ void AString::formatFrom(const char16_t* fmt, va_list args) {
     Empty();
     return;
   }
-  std::u16string rewritten;
-  if (needsRewrite(fmt)) {
-    rewritten = rewriteFormat(fmt);
-    fmt = rewritten.c_str();
-  }
+  const RewrittenFormat rewritten(fmt);
+  fmt = rewritten.get();
   constexpr int kStack = 512;
   char16_t buf[kStack];
   va_list a;

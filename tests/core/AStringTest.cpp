@@ -207,6 +207,17 @@ TEST(AStringTest, AssignmentReusesAnUnsharedBuffer) {
   s.Empty();
   EXPECT_EQ(s.GetAllocLength(), 0);
 
+  // A buffer emptied in place and then shared: writing to one copy detaches it to "".
+  AString kept(u"abc");
+  kept = u"";
+  AString sharer(kept);
+  kept.ReleaseBuffer();
+  EXPECT_EQ(kept.GetAllocLength(), 0);
+  EXPECT_EQ(sharer.GetAllocLength(), 3);
+  sharer.LockBuffer();
+  AString fromLocked(sharer);
+  EXPECT_TRUE(fromLocked.IsEmpty());
+
   AString a(u"abc");
   AString b(a);
   a = u"xyz";  // shared: a new buffer

@@ -257,6 +257,7 @@ char16_t* AString::emptyChars() noexcept {
   return s_empty.text;
 }
 
+// n > 0: only the static empty buffer has an allocated length of 0.
 AString::Data* AString::allocData(int n) {
   // Room for exactly n characters and the terminator, rounded down to a multiple of 4 bytes.
   const size_t bytes = ((2 * static_cast<size_t>(n) + 5) & ~size_t(3)) + sizeof(Data);
@@ -294,7 +295,11 @@ void AString::copyBeforeWrite() {
   Data* d = data();
   if (d->refs.load(std::memory_order_acquire) > 1) {
     const int n = d->length;
-    Data* nd = allocData(n);  // a shared buffer is never the empty one, so n > 0
+    if (n == 0) {  // a shared buffer emptied earlier: nothing to copy
+      release();
+      return;
+    }
+    Data* nd = allocData(n);
     std::memcpy(nd->chars(), m_pchData, static_cast<size_t>(n) * sizeof(char16_t));
     adopt(nd);
   }

@@ -2,8 +2,8 @@
 // assignment, searching, replacing, formatting, UTF-8 round trips and appending. After the runs
 // a table gives AString's time over the fastest peer's for each operation.
 //
-//   bench_string --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-//                --benchmark_enable_random_interleaving=true   # steadier on a busy machine
+//   bench_string --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//       --benchmark_enable_random_interleaving=true    (steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
 #include <codecvt>

@@ -38,6 +38,21 @@ void setCount(unsigned char* chunk, int32_t n) {
   std::memcpy(chunk + kFreeCount, &n, sizeof n);
 }
 
+// Takes `chunk` out of the doubly linked list whose links sit at `prevAt`/`nextAt` and whose
+// head is `head`; the chunk's own links are cleared.
+void unlink(unsigned char* chunk, size_t prevAt, size_t nextAt, unsigned char*& head) {
+  unsigned char* prev = getLink(chunk, prevAt);
+  unsigned char* next = getLink(chunk, nextAt);
+  if (prev) {
+    setLink(prev, nextAt, next);
+  } else {
+    head = next;
+  }
+  if (next) setLink(next, prevAt, prev);
+  setLink(chunk, prevAt, nullptr);
+  setLink(chunk, nextAt, nullptr);
+}
+
 }  // namespace
 
 AMemoryManager::AMemoryManager(unsigned int unitSize, int unitsPerBlock)
@@ -100,34 +115,9 @@ void* AMemoryManager::NewPtr(size_t size) {
   setCount(chunk, left);
   if (left == 0) {
     // The chunk is full: it leaves the head of the free list.
-    unsigned char* next = getLink(chunk, kNextFree);
-    m_freeChunks = next;
-    if (next) setLink(next, kPrevFree, nullptr);
-    setLink(chunk, kNextFree, nullptr);
+    unlink(chunk, kPrevFree, kNextFree, m_freeChunks);
   }
   return unit + kOwnerWord;
-}
-
-void AMemoryManager::unlinkFree(unsigned char* chunk) {
-  unsigned char* prev = getLink(chunk, kPrevFree);
-  unsigned char* next = getLink(chunk, kNextFree);
-  if (prev)
-    setLink(prev, kNextFree, next);
-  else
-    m_freeChunks = next;
-  if (next) setLink(next, kPrevFree, prev);
-  setLink(chunk, kPrevFree, nullptr);
-  setLink(chunk, kNextFree, nullptr);
-}
-
-void AMemoryManager::unlinkAll(unsigned char* chunk) {
-  unsigned char* prev = getLink(chunk, kPrev);
-  unsigned char* next = getLink(chunk, kNext);
-  if (prev)
-    setLink(prev, kNext, next);
-  else
-    m_chunks = next;
-  if (next) setLink(next, kPrev, prev);
 }
 
 void AMemoryManager::FreePtr(void* p) {
@@ -139,8 +129,8 @@ void AMemoryManager::FreePtr(void* p) {
   const int32_t count = getCount(chunk);
   if (count + 1 == m_unitsPerBlock) {
     // Every unit is free again: the chunk goes back to the system.
-    if (count > 0) unlinkFree(chunk);
-    unlinkAll(chunk);
+    if (count > 0) unlink(chunk, kPrevFree, kNextFree, m_freeChunks);
+    unlink(chunk, kPrev, kNext, m_chunks);
     std::free(chunk);
     return;
   }

@@ -44,8 +44,6 @@ class ZR_API AMemoryManager {
 
  private:
   unsigned char* newChunk();
-  void unlinkFree(unsigned char* chunk);
-  void unlinkAll(unsigned char* chunk);
 
   int m_unitsPerBlock;
   unsigned int m_stride;

@@ -22,12 +22,7 @@ const char16_t* CArchiveException::CauseText(int cause) {
 }
 
 std::u16string CArchiveException::GetErrorText() const {
-  std::u16string text;
-  if (!m_strFileName.empty()) {
-    text += u"'";
-    text += m_strFileName;
-    text += u"': ";
-  }
+  std::u16string text = fileLabel(m_strFileName);
   text += u"archive error: ";
   text += CauseText(m_cause);
   return text;

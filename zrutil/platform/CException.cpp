@@ -29,6 +29,11 @@ bool CException::GetErrorMessage(char16_t* buf, unsigned maxChars, unsigned* hel
   return true;
 }
 
+std::u16string CException::fileLabel(const std::u16string& fileName) {
+  if (fileName.empty()) return std::u16string();
+  return u"'" + fileName + u"': ";
+}
+
 std::string CException::what() const {
   std::u16string text = GetErrorText();
   return zr::platform::CodePage::utf16ToUtf8(text.data(), text.size());

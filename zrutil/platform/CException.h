@@ -29,5 +29,8 @@ class ZR_API CException : public CObject {
   std::string what() const;
 
  protected:
+  /// "'name': " for a non-empty file name, else "": the start of a text about that file.
+  static std::u16string fileLabel(const std::u16string& fileName);
+
   bool m_bAutoDelete;
 };

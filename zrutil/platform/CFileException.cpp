@@ -155,12 +155,7 @@ const char16_t* CFileException::CauseText(int cause) {
 }
 
 std::u16string CFileException::GetErrorText() const {
-  std::u16string text;
-  if (!m_strFileName.empty()) {
-    text += u"'";
-    text += m_strFileName;
-    text += u"': ";
-  }
+  std::u16string text = fileLabel(m_strFileName);
   text += CauseText(m_cause);
   if (m_lOsError != -1) {
     std::string code = std::to_string(m_lOsError);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,40 @@ TEST(WideFormatTest, IntegersMatchCPrintf) {
       }
     }
   }
+}
+
+// Compares every combination with the C library's printf in the current LC_NUMERIC locale.
+void expectDoublesMatchCPrintf() {
+  const char* flagSets[] = {"", "-", "+", " ", "0", "-0", "+0", " 0", "#"};
+  const char* widths[] = {"", "1", "12"};
+  const char* precisions[] = {"", ".", ".0", ".1", ".2", ".6", ".17", ".40"};
+  const char convs[] = "eEfFgG";
+  const double values[] = {0.0,     -0.0,     1.0,       -1.5,   2.5,      0.125,     3.14159,
+                           1e-7,    123456.0, 9.9999999, 1e15,   1e22,     1e300,     -1e-300,
+                           DBL_MAX, DBL_MIN,  5e-324,    0.5e-4, INFINITY, -INFINITY, NAN};
+  for (const char* flags : flagSets) {
+    for (const char* width : widths) {
+      for (const char* precision : precisions) {
+        for (const char* conv = convs; *conv; ++conv) {
+          for (double v : values) {
+            const std::string fmt = std::string("[%") + flags + width + precision + *conv + "]";
+            char narrow[512];
+            std::snprintf(narrow, sizeof narrow, fmt.c_str(), v);
+            EXPECT_TRUE(
+                formats(CodePage::utf8ToUtf16(narrow, std::strlen(narrow)), widen(fmt).c_str(), v));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(WideFormatTest, DoublesMatchCPrintf) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "C");
+  expectDoublesMatchCPrintf();
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) expectDoublesMatchCPrintf();  // decimal comma
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(WideFormatTest, ConversionFamilies) {

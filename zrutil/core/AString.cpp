@@ -213,10 +213,17 @@ char16_t localDecimalPoint() {
 class RewrittenFormat {
  public:
   explicit RewrittenFormat(const char16_t* fmt) : text_(fmt) {
+    // The formatter already reads %s as a wide string, so the rewrite only changes the result
+    // where a "%s" follows another '%' ("%%s" prints "%ls"); elsewhere the copy is skipped.
     size_t len = 0, hits = 0;
-    for (; fmt[len]; ++len)
-      if (fmt[len] == u'%' && fmt[len + 1] == u's') ++hits;
-    if (hits == 0) return;
+    bool afterPercent = false;
+    for (; fmt[len]; ++len) {
+      if (fmt[len] == u'%' && fmt[len + 1] == u's') {
+        ++hits;
+        if (len > 0 && fmt[len - 1] == u'%') afterPercent = true;
+      }
+    }
+    if (!afterPercent) return;
     const size_t need = len + hits + 1;
     char16_t* out = need <= kStack ? stack_ : (heap_.resize(need), heap_.data());
     text_ = out;

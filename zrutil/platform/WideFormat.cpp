@@ -1,11 +1,17 @@
 // The char16_t printf: parses each conversion, takes its argument with the right type, and writes
 // the result through a bounded sink that counts the full length.
 //
-// Integers, strings and characters are formatted here; floating point and %p go through the C
-// library's snprintf with a rebuilt narrow specification, so LC_NUMERIC is honoured.
+// Integers, strings and characters are formatted here, and so are finite doubles in the e, f and
+// g styles (std::to_chars yields printf's exact digits; the locale's decimal point is put in
+// here). Everything else of floating point, and %p, goes through the C library's snprintf with a
+// rebuilt narrow specification, so LC_NUMERIC is honoured throughout.
 #include "zrutil/platform/WideFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -257,6 +263,77 @@ bool formatWithC(Sink& out, const Spec& s, T value) {
   return true;
 }
 
+// Finite doubles in %e %E %f %F %g %G without '#'. std::to_chars is specified to give the digits
+// printf gives in the "C" locale and is several times faster; the sign flags, zero padding and
+// the locale's decimal point are applied here. Anything else goes to the C library.
+bool formatDouble(Sink& out, const Spec& s, double value) {
+  const int precision = s.precision < 0 ? 6 : s.precision;
+  if (s.hash || !std::isfinite(value) || precision > 100) return formatWithC(out, s, value);
+  const char16_t conv = s.conv;
+  const std::chars_format style = (conv == u'f' || conv == u'F')   ? std::chars_format::fixed
+                                  : (conv == u'e' || conv == u'E') ? std::chars_format::scientific
+                                                                   : std::chars_format::general;
+  char digits[512];  // fixed style: up to 309 integer digits, the point and 100 decimals
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof digits, value, style, precision);
+  if (r.ec != std::errc()) return formatWithC(out, s, value);
+
+  const char* body = digits;
+  size_t bodyLength = static_cast<size_t>(r.ptr - digits);
+  char sign = 0;
+  if (body[0] == '-') {
+    sign = '-';
+    ++body;
+    --bodyLength;
+  } else if (s.plus) {
+    sign = '+';
+  } else if (s.space) {
+    sign = ' ';
+  }
+  if (conv == u'E' || conv == u'G') {
+    for (size_t i = 0; i < bodyLength; ++i) {
+      if (digits[body - digits + i] == 'e') digits[body - digits + i] = 'E';
+    }
+  }
+  // The locale's decimal point replaces '.'; it may be more than one byte (UTF-8).
+  const char* point = ".";
+  if (const lconv* lc = std::localeconv(); lc && lc->decimal_point && lc->decimal_point[0]) {
+    point = lc->decimal_point;
+  }
+  const size_t pointLength = std::strlen(point);
+  const char* dot = static_cast<const char*>(std::memchr(body, '.', bodyLength));
+
+  char text[sizeof digits + 8];
+  size_t n = 0;
+  if (sign) text[n++] = sign;
+  if (dot && !(pointLength == 1 && point[0] == '.')) {
+    const size_t before = static_cast<size_t>(dot - body);
+    std::memcpy(text + n, body, before);
+    n += before;
+    const size_t usable = std::min(pointLength, sizeof text - n - (bodyLength - before - 1));
+    std::memcpy(text + n, point, usable);
+    n += usable;
+    std::memcpy(text + n, dot + 1, bodyLength - before - 1);
+    n += bodyLength - before - 1;
+  } else {
+    std::memcpy(text + n, body, bodyLength);
+    n += bodyLength;
+  }
+  // Zero padding goes between the sign and the digits; otherwise pad with spaces.
+  if (s.zero && !s.minus && static_cast<size_t>(s.width) > n) {
+    const size_t zeros = s.width - n;
+    const size_t signLength = sign ? 1 : 0;
+    padded(out, s, n + zeros, [&] {
+      writeNarrow(out, text, signLength);
+      out.fill(u'0', zeros);
+      writeNarrow(out, text + signLength, n - signLength);
+    });
+    return true;
+  }
+  padded(out, s, n, [&] { writeNarrow(out, text, n); });
+  return true;
+}
+
 // True when the conversion takes 8-bit data: 'h' always, the capital letter unless 'l' or 'w'.
 bool narrowData(const Spec& s) {
   if (s.length == Length::kH) return true;
@@ -327,7 +404,8 @@ bool convert(Sink& out, Spec& s, Args& a) {
     case u'a':
     case u'A':
       if (s.length == Length::kLongDouble) return formatWithC(out, s, va_arg(a.ap, long double));
-      return formatWithC(out, s, va_arg(a.ap, double));
+      if (s.conv == u'a' || s.conv == u'A') return formatWithC(out, s, va_arg(a.ap, double));
+      return formatDouble(out, s, va_arg(a.ap, double));
     case u'p':
       return formatWithC(out, s, va_arg(a.ap, void*));
     case u's':

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev locales)
+          libbenchmark-dev locales libgsf-1-dev libgsf-bin)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev) ;;

@@ -17,6 +17,8 @@
 #include "zrutil/platform/CString.h"
 #include "zrutil/platform/ZRExport.h"
 
+class AFilePath;
+
 class ZR_API AString {
  public:
   /// Encoding selector of AString(const char*, eCharEncoding): eUTF8 (0) is UTF-8, any other
@@ -64,11 +66,15 @@ class ZR_API AString {
   AString& operator=(char16_t ch);
   AString& operator=(const char* s);  ///< UTF-8; null gives an empty string
   AString& operator=(char ch);        ///< widened with sign extension (0xE9 -> U+FFE9)
+  /// The path's text (defined with AFilePath).
+  AString& operator=(const AFilePath& path);
 
   AString& operator+=(const AString& s);
   AString& operator+=(const char16_t* s);
   AString& operator+=(char16_t ch);
   AString& operator+=(char ch);  ///< widened with sign extension (0xE9 -> U+FFE9)
+  /// Appends the path's text (defined with AFilePath).
+  AString& operator+=(const AFilePath& path);
 
   /// Same as AString(s): UTF-8 text, e.g. a translatable literal.
   static AString TrString(const char* s) { return AString(s); }

@@ -128,8 +128,6 @@ class ZR_API AFilePath {
   static AString ReplaceFileInvalidChars(const AString& text, char replacement);
 
  private:
-  void standardize();
-
   AString m_path;
 };
 

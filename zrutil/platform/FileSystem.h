@@ -1,0 +1,102 @@
+// FileSystem: the file-system calls the library makes, over UTF-8 paths (std::string) with
+// UTF-16 conversion helpers. Status-returning functions give 0 on success or an errno value.
+// Directory listings never follow symbolic links, so walks built on them stay inside a tree.
+//
+//   std::vector<zr::platform::FileSystem::DirEntry> entries;
+//   if (zr::platform::FileSystem::listDirectory("/srv/jobs", entries) == 0)
+//     for (auto& e : entries) if (e.type == zr::platform::FileSystem::EntryType::Directory) ...
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zrutil/platform/ZRExport.h"
+
+namespace zr::platform {
+
+class ZR_API FileSystem {
+ public:
+  /// What a directory entry is, seen without following symbolic links.
+  enum class EntryType { File, Directory, Symlink, Other };
+  struct DirEntry {
+    std::string name;  ///< the entry's name (UTF-8 / raw bytes), never "." or ".."
+    EntryType type;
+  };
+
+  // ---- Path text ----
+
+  static std::string toNative(std::u16string_view path);
+  static std::u16string fromNative(std::string_view path);
+  /// `path` made absolute against the current directory and normalised lexically: "." and
+  /// ".." collapsed (".." at the root stays at the root), repeated '/' folded. A trailing '/'
+  /// of `path` is kept (except on "/"). Symbolic links are not resolved; nothing need exist.
+  /// Empty input, or a failing current-directory query for a relative path, gives "".
+  static std::string absolutePath(std::string_view path);
+  /// Lexical normalisation of an absolute path (as absolutePath, without the current
+  /// directory). A relative `path` is normalised as if it started at the root.
+  static std::string normalize(std::string_view path);
+
+  // ---- Queries (false on any failure) ----
+
+  /// stat succeeds (symbolic links followed).
+  static bool exists(const std::string& path);
+  /// stat succeeds and names a folder (a link to a folder counts).
+  static bool isDirectory(const std::string& path);
+  /// lstat succeeds and names a symbolic link.
+  static bool isSymlink(const std::string& path);
+
+  // ---- Changes ----
+
+  /// mkdir with mode 0777 (less the umask); 0 or errno.
+  static int makeDirectory(const std::string& path);
+  static int removeDirectory(const std::string& path);
+  static int removeFile(const std::string& path);
+  /// Creates the symbolic link `link` whose text is `target`. With `replace`, an existing
+  /// non-folder entry at `link` is replaced atomically (the new link is made under a fresh name
+  /// beside it, then renamed over). 0 or errno.
+  static int createSymlink(const std::string& target, const std::string& link, bool replace);
+
+  // ---- Current directory and links ----
+
+  /// 0 or errno; `out` is the absolute current directory.
+  static int currentDirectory(std::string& out);
+  static int setCurrentDirectory(const std::string& path);
+  /// The text of the symbolic link `link` (readlink); EINVAL when it is not a link.
+  static int readLink(const std::string& link, std::string& target);
+  /// The canonical absolute path (realpath: all links resolved, the path must exist).
+  static int realPath(const std::string& path, std::string& out);
+
+  // ---- Where things are ----
+
+  /// The canonical path of the module holding this library (libzrutil.so), found with dladdr;
+  /// the executable's path when that fails. "" when neither is known.
+  static std::string modulePath();
+  /// The running executable (/proc/self/exe); "" when unknown.
+  static std::string executablePath();
+  /// $TMPDIR when set and not empty, else "/tmp".
+  static std::string tempDirectory();
+  /// The value of environment variable `name`; "" when unset.
+  static std::string environment(const char* name);
+
+  // ---- Files ----
+
+  /// Creates a new empty file in `dir` named prefix + uppercase hexadecimal random number +
+  /// `suffix`, exclusively (O_CREAT | O_EXCL, never through an existing name or link) with mode
+  /// 0600, retrying with a fresh number when a name is taken (at most 100 tries). The full name
+  /// goes to `path`. 0 or errno.
+  static int createUniqueFile(const std::string& dir, const std::string& prefix,
+                              const std::string& suffix, std::string& path);
+  /// The entries of folder `dir` except "." and "..", in the file system's order, each with its
+  /// type seen without following links. 0 or errno (`out` emptied first).
+  static int listDirectory(const std::string& dir, std::vector<DirEntry>& out);
+  /// Copies the regular file `from` to `to`. The bytes go to a new exclusive file beside `to`
+  /// which then gets the source's permission bits (rwx of owner, group, others) and
+  /// modification time and is renamed onto `to`: an existing target is replaced only after
+  /// the whole copy succeeded, and never when `overwrite` is false (EEXIST). A source that is
+  /// not a regular file gives EINVAL (a folder EISDIR); nothing is left behind on failure.
+  /// 0 or errno.
+  static int copyFile(const std::string& from, const std::string& to, bool overwrite);
+};
+
+}  // namespace zr::platform

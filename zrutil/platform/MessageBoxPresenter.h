@@ -1,0 +1,65 @@
+// MessageBoxPresenter: where the library's message boxes are shown. Hosts and tests install
+// their own presenter; until then a console presenter writes each box to standard error and
+// answers its default button.
+//
+//   auto scripted = std::make_shared<zr::platform::ScriptedMessageBoxPresenter>();
+//   auto previous = zr::platform::MessageBoxPresenter::install(scripted);
+//   ...                                   // boxes are answered by the script
+//   zr::platform::MessageBoxPresenter::install(previous);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "zrutil/platform/ZRExport.h"
+
+namespace zr::platform {
+
+class ZR_API MessageBoxPresenter {
+ public:
+  /// Button codes a box answers with.
+  enum Button {
+    kOk = 1,
+    kCancel = 2,
+    kAbort = 3,
+    kRetry = 4,
+    kIgnore = 5,
+    kYes = 6,
+    kNo = 7,
+    kTryAgain = 10,
+    kContinue = 11
+  };
+  /// Style bits: the button set (style & kButtonMask) and the default button (style &
+  /// kDefaultButtonMask: 0x000 first, 0x100 second, 0x200 third, 0x300 fourth).
+  static constexpr unsigned kButtonMask = 0xF;
+  static constexpr unsigned kDefaultButtonMask = 0xF00;
+
+  virtual ~MessageBoxPresenter();
+
+  /// Shows a modal box with `text`, `caption` and `style` (buttons, icon, default button) and
+  /// returns the code of the button chosen.
+  virtual int show(const std::u16string& text, const std::u16string& caption, unsigned style) = 0;
+  /// Shows a message window that closes itself after `seconds`; returns kCancel when it closed
+  /// by itself, or the button the user chose earlier.
+  virtual int showAuto(unsigned seconds, const std::u16string& text,
+                       const std::u16string& caption) = 0;
+
+  /// The button a box of `style` answers by default. Button sets (style & 0xF): 0 OK, 1 OK /
+  /// Cancel, 2 Abort / Retry / Ignore, 3 Yes / No / Cancel, 4 Yes / No, 5 Retry / Cancel,
+  /// 6 Cancel / Try Again / Continue; any other set counts as OK. A default-button choice
+  /// beyond the buttons of the set means the first button.
+  static int defaultButton(unsigned style);
+
+  /// Installs `presenter` for the whole process (null reinstalls the console presenter) and
+  /// returns the one it replaces. Thread-safe; a box being shown keeps its presenter alive.
+  static std::shared_ptr<MessageBoxPresenter> install(
+      std::shared_ptr<MessageBoxPresenter> presenter);
+  /// The presenter installed now.
+  static std::shared_ptr<MessageBoxPresenter> current();
+
+  /// The caption of the application's boxes: the program's short name (the file name it was
+  /// started under).
+  static std::u16string applicationTitle();
+};
+
+}  // namespace zr::platform

@@ -1,0 +1,215 @@
+// The library's file handle over the platform file object, and the on-disk helpers.
+#include "zrutil/persist/AFile.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "zrutil/platform/FileOps.h"
+
+IMPLEMENT_DYNAMIC(AFile, CObject)
+
+using zr::platform::FileOps;
+
+AFile::AFile() = default;
+
+AFile::AFile(const char16_t* path, unsigned flags) {
+  if (!AFile::Open(path, flags, nullptr)) {
+    AFileException* e = new AFileException();
+    e->m_cause = CFileException::genericException;
+    throw e;
+  }
+}
+
+AFile::~AFile() {
+  if (m_bOpen && m_pFile) m_pFile->Abort();
+  delete m_pFile;
+}
+
+unsigned AFile::TranslateOpenFlags(unsigned flags) {
+  if (flags & (fileCreate | fileAppend)) flags |= fileWrite;
+  const bool read = flags & fileRead;
+  const bool write = flags & fileWrite;
+  unsigned mode = read && write ? CFile::modeReadWrite : write ? CFile::modeWrite : CFile::modeRead;
+  if (flags & fileCreate) mode |= CFile::modeCreate;
+  if ((flags & fileAppend) || !write) mode |= CFile::modeNoTruncate;
+
+  const unsigned shareFlags =
+      flags & (fileShareExclusive | fileShareDenyWrite | fileShareDenyRead | fileShareDenyNone);
+  if (shareFlags) {
+    // Combined by what they deny, so that two denials never add up to a weaker share value.
+    const bool denyRead = flags & (fileShareExclusive | fileShareDenyRead);
+    const bool denyWrite = flags & (fileShareExclusive | fileShareDenyWrite);
+    mode |= denyRead && denyWrite ? CFile::shareExclusive
+            : denyRead            ? CFile::shareDenyRead
+            : denyWrite           ? CFile::shareDenyWrite
+                                  : CFile::shareDenyNone;
+  } else if (write) {
+    mode |= CFile::shareExclusive;
+  } else if ((flags & 0xFFu) == fileRead) {
+    mode |= CFile::shareDenyNone;
+  } else {
+    mode |= CFile::shareDenyWrite;
+  }
+  return mode;
+}
+
+int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
+  if (m_bOpen) {
+    try {
+      Close();
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+  m_bOpen = 0;
+  if (!m_pFile) m_pFile = new CFile();
+  if (!m_pFile->Open(path, TranslateOpenFlags(flags), error)) return 0;
+  if (flags & fileAppend) {
+    try {
+      m_pFile->SeekToEnd();
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+  std::u16string full;
+  if (path && FileOps::fullPath(path, full)) m_path = AFilePath(full.c_str());
+  m_bOpen = 1;
+  return 1;
+}
+
+int AFile::Open(const AString& path, unsigned flags, AFileException* error) {
+  return Open(path.GetString(), flags, error);
+}
+
+int AFile::Open(const AFilePath& path, unsigned flags, AFileException* error) {
+  AString full = path.GetFullPath();
+  return Open(full.GetString(), flags, error);
+}
+
+CFile& AFile::platform() const {
+  if (!m_pFile) AfxThrowFileException(CFileException::invalidFile, EBADF);
+  return *m_pFile;
+}
+
+unsigned AFile::Read(void* buffer, unsigned count) {
+  return platform().Read(buffer, count);
+}
+
+unsigned AFile::Write(const void* buffer, unsigned count) {
+  try {
+    platform().Write(buffer, count);
+    return count;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  }
+}
+
+unsigned AFile::Write(const char16_t* text, unsigned) {
+  const std::string bytes = AString::ToUtf8(AString(text));
+  return Write(static_cast<const void*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+}
+
+uint64_t AFile::Seek(int64_t offset, unsigned from) {
+  if (from > 2) return 0;
+  return platform().Seek(offset, from);
+}
+
+uint64_t AFile::GetLength() const {
+  if (!m_bOpen || !m_pFile) return 0;
+  return m_pFile->GetLength();
+}
+
+uint64_t AFile::GetPosition() const {
+  return platform().GetPosition();
+}
+
+void AFile::SetLength(uint64_t length) {
+  platform().SetLength(length);
+}
+
+void AFile::Flush() {
+  platform().Flush();
+}
+
+void AFile::Close() {
+  const bool wasOpen = m_bOpen;
+  m_bOpen = 0;
+  if (wasOpen && m_pFile) m_pFile->Close();
+}
+
+void AFile::Abort() {
+  const bool wasOpen = m_bOpen;
+  m_bOpen = 0;
+  if (wasOpen && m_pFile) m_pFile->Abort();
+}
+
+AString AFile::GetName() const {
+  if (!m_pFile) return AString();
+  return AString(m_pFile->GetFileName().c_str());
+}
+
+AString AFile::GetPath() const {
+  if (m_pFile) {
+    try {
+      return AString(m_pFile->GetFilePath().c_str());
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+  return m_path.GetFullPath();
+}
+
+int AFile::DeleteFileW(const AFilePath& path, int makeAccessible) {
+  const AString full = path.GetFullPath();
+  // Unlinking a symbolic link needs nothing of its target, so a link's target is never touched.
+  if (makeAccessible && FileOps::kind(full) != FileOps::Kind::symlink) MakeFileAccessable(path);
+  return FileOps::removeFile(full) == 0 ? 1 : 0;
+}
+
+int AFile::MakeFileAccessable(const AFilePath& path) {
+  if (!path.exists()) return 0;
+  const AString full = path.GetFullPath();
+  CFileStatus status;
+  if (GetStatus(full, status) && (status.m_attribute & CFileStatus::readOnly)) {
+    status.m_attribute = CFileStatus::normal;
+    try {
+      SetStatus(full, status);
+    } catch (CException* e) {
+      e->Delete();
+    }
+  }
+  return 1;
+}
+
+int AFile::RecursiveDelete(AFilePath& path) {
+  const AString full = path.GetFullPath();
+  const FileOps::Kind kind = FileOps::kind(full);
+  if (kind == FileOps::Kind::missing) return 0;
+  if (kind != FileOps::Kind::directory) return DeleteFileW(path, 1);
+  // A directory without write permission keeps its entries; unprotect it first.
+  MakeFileAccessable(path);
+  std::vector<std::u16string> names;
+  if (!FileOps::listDirectory(full, names)) return 0;
+  std::u16string base = full.toU16String();
+  if (base.empty() || base.back() != u'/') base += u'/';
+  for (const std::u16string& name : names) {
+    AFilePath child((base + name).c_str());
+    if (FileOps::kind(child) == FileOps::Kind::directory) {
+      RecursiveDelete(child);
+    } else {
+      DeleteFileW(child, 1);
+    }
+  }
+  return FileOps::removeDirectory(full) == 0 ? 1 : 0;
+}
+
+int AFile::GetStatus(const char16_t* path, CFileStatus& status) {
+  if (!path || std::char_traits<char16_t>::length(path) >= 260) return 0;
+  return CFile::GetStatus(path, status) ? 1 : 0;
+}
+
+void AFile::SetStatus(const char16_t* path, const CFileStatus& status) {
+  CFile::SetStatus(path, status);
+}

@@ -1,0 +1,473 @@
+// Compound documents held in memory: read completely with libgsf's OLE2 reader, written anew as
+// a whole with its OLE2 writer; the file stays open through CFile with its share modes.
+#include "zrutil/platform/IStorage.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "zrutil/platform/CFile.h"
+#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/FileOps.h"
+
+namespace zr::platform {
+
+struct StorageNode {
+  bool isStorage = false;
+  std::vector<unsigned char> data;                                  // a stream's bytes
+  std::map<std::u16string, std::shared_ptr<StorageNode>> children;  // a storage's elements
+};
+
+struct StorageDocument {
+  CFile file;
+  bool writable = false;
+  bool dirty = false;
+  std::shared_ptr<StorageNode> root = std::make_shared<StorageNode>();
+
+  HRESULT write();
+  ~StorageDocument() {
+    if (writable && dirty) write();
+  }
+};
+
+}  // namespace zr::platform
+
+using zr::platform::CodePage;
+using zr::platform::StorageDocument;
+using zr::platform::StorageNode;
+
+namespace {
+
+// Limits for reading: documents are held in memory, so a damaged or hostile one must not make
+// them unbounded.
+constexpr uint64_t kMaxContent = uint64_t(1) << 30;
+constexpr int kMaxDepth = 64;
+// The largest stream the version-3 format can hold.
+constexpr uint64_t kMaxStream = 0xFFFFFFFFu;
+
+void initGsf() {
+  static std::once_flag once;
+  std::call_once(once, [] { gsf_init(); });
+}
+
+HRESULT fromCause(int cause) {
+  switch (cause) {
+    case CFileException::fileNotFound:
+      return STG_E_FILENOTFOUND;
+    case CFileException::badPath:
+      return STG_E_PATHNOTFOUND;
+    case CFileException::tooManyOpenFiles:
+      return STG_E_TOOMANYOPENFILES;
+    case CFileException::accessDenied:
+      return STG_E_ACCESSDENIED;
+    case CFileException::sharingViolation:
+      return STG_E_SHAREVIOLATION;
+    case CFileException::diskFull:
+      return STG_E_MEDIUMFULL;
+    default:
+      return STG_E_UNKNOWN;
+  }
+}
+
+// Element names: 1 to 31 UTF-16 units, none of / \ : !
+bool validName(const char16_t* name) {
+  if (!name) return false;
+  size_t n = std::char_traits<char16_t>::length(name);
+  if (n == 0 || n > 31) return false;
+  return std::u16string_view(name).find_first_of(u"/\\:!") == std::u16string_view::npos;
+}
+
+char16_t fold(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// Element names compare without regard to (ASCII) case, as the format does.
+std::map<std::u16string, std::shared_ptr<StorageNode>>::iterator findChild(StorageNode& node,
+                                                                           const char16_t* name) {
+  std::u16string_view want(name);
+  return std::find_if(node.children.begin(), node.children.end(), [&](const auto& entry) {
+    const std::u16string& have = entry.first;
+    return have.size() == want.size() &&
+           std::equal(have.begin(), have.end(), want.begin(),
+                      [](char16_t a, char16_t b) { return fold(a) == fold(b); });
+  });
+}
+
+class StreamImpl : public IStream {
+ public:
+  StreamImpl(std::shared_ptr<StorageDocument> doc, std::shared_ptr<StorageNode> node,
+             std::u16string name, unsigned long mode)
+      : m_doc(std::move(doc)),
+        m_node(std::move(node)),
+        m_name(std::move(name)),
+        m_readable((mode & 3u) != STGM_WRITE),
+        m_writable((mode & 3u) != STGM_READ) {}
+
+  HRESULT Read(void* buffer, unsigned long cb, unsigned long* read) override {
+    if (read) *read = 0;
+    if (!m_readable) return STG_E_ACCESSDENIED;
+    if (cb && !buffer) return STG_E_INVALIDPOINTER;
+    const std::vector<unsigned char>& data = m_node->data;
+    if (m_pos >= data.size()) return S_OK;
+    const size_t n = std::min<uint64_t>(cb, data.size() - m_pos);
+    std::memcpy(buffer, data.data() + m_pos, n);
+    m_pos += n;
+    if (read) *read = static_cast<unsigned long>(n);
+    return S_OK;
+  }
+
+  HRESULT Write(const void* buffer, unsigned long cb, unsigned long* written) override {
+    if (written) *written = 0;
+    if (!m_writable) return STG_E_ACCESSDENIED;
+    if (cb == 0) return S_OK;
+    if (!buffer) return STG_E_INVALIDPOINTER;
+    if (m_pos > kMaxStream || cb > kMaxStream - m_pos) return STG_E_MEDIUMFULL;
+    std::vector<unsigned char>& data = m_node->data;
+    try {
+      if (m_pos + cb > data.size()) data.resize(m_pos + cb);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    std::memcpy(data.data() + m_pos, buffer, cb);
+    m_pos += cb;
+    m_doc->dirty = true;
+    if (written) *written = cb;
+    return S_OK;
+  }
+
+  HRESULT Seek(int64_t move, unsigned long origin, uint64_t* newPosition) override {
+    int64_t base;
+    if (origin == STREAM_SEEK_SET) {
+      base = 0;
+    } else if (origin == STREAM_SEEK_CUR) {
+      base = static_cast<int64_t>(m_pos);
+    } else if (origin == STREAM_SEEK_END) {
+      base = static_cast<int64_t>(m_node->data.size());
+    } else {
+      return STG_E_INVALIDFUNCTION;
+    }
+    if ((move < 0 && base + move < 0) || (move > 0 && move > INT64_MAX - base)) {
+      return STG_E_INVALIDFUNCTION;
+    }
+    m_pos = static_cast<uint64_t>(base + move);
+    if (newPosition) *newPosition = m_pos;
+    return S_OK;
+  }
+
+  HRESULT SetSize(uint64_t size) override {
+    if (!m_writable) return STG_E_ACCESSDENIED;
+    if (size > kMaxStream) return STG_E_MEDIUMFULL;
+    try {
+      m_node->data.resize(size);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    m_doc->dirty = true;
+    return S_OK;
+  }
+
+  HRESULT Stat(STATSTG* stat, unsigned long) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    stat->name = m_name;
+    stat->type = STGTY_STREAM;
+    stat->cbSize = m_node->data.size();
+    return S_OK;
+  }
+
+  HRESULT Commit(unsigned long) override { return S_OK; }
+
+ private:
+  std::shared_ptr<StorageDocument> m_doc;
+  std::shared_ptr<StorageNode> m_node;
+  std::u16string m_name;
+  bool m_readable, m_writable;
+  uint64_t m_pos = 0;
+};
+
+// ---- Reading and writing the OLE2 form with libgsf ----
+
+HRESULT readNode(GsfInfile* in, StorageNode& node, int depth, uint64_t& budget) {
+  const int count = gsf_infile_num_children(in);
+  for (int i = 0; i < count; ++i) {
+    const char* rawName = gsf_infile_name_by_index(in, i);
+    GsfInput* child = gsf_infile_child_by_index(in, i);
+    if (!rawName || !child) {
+      if (child) g_object_unref(child);
+      return STG_E_DOCFILECORRUPT;
+    }
+    auto element = std::make_shared<StorageNode>();
+    HRESULT hr = S_OK;
+    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+      element->isStorage = true;
+      hr = depth >= kMaxDepth ? STG_E_DOCFILECORRUPT
+                              : readNode(GSF_INFILE(child), *element, depth + 1, budget);
+    } else {
+      const gsf_off_t size = gsf_input_size(child);
+      if (size < 0 || static_cast<uint64_t>(size) > budget) {
+        hr = STG_E_DOCFILECORRUPT;
+      } else {
+        budget -= static_cast<uint64_t>(size);
+        element->data.resize(static_cast<size_t>(size));
+        if (size > 0 && !gsf_input_read(child, static_cast<size_t>(size), element->data.data())) {
+          hr = STG_E_DOCFILECORRUPT;
+        }
+      }
+    }
+    g_object_unref(child);
+    if (hr != S_OK) return hr;
+    node.children[CodePage::utf8ToUtf16(rawName, std::strlen(rawName))] = std::move(element);
+  }
+  return S_OK;
+}
+
+bool writeNode(GsfOutfile* out, const StorageNode& node) {
+  bool ok = true;
+  for (const auto& [name, element] : node.children) {
+    const std::string utf8 = CodePage::utf16ToUtf8(name.data(), name.size());
+    GsfOutput* child = gsf_outfile_new_child(out, utf8.c_str(), element->isStorage);
+    if (!child) return false;
+    if (element->isStorage) {
+      ok = writeNode(GSF_OUTFILE(child), *element) && ok;
+    } else if (!element->data.empty()) {
+      ok = gsf_output_write(child, element->data.size(), element->data.data()) && ok;
+    }
+    ok = gsf_output_close(child) && ok;
+    g_object_unref(child);
+    if (!ok) return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+HRESULT StorageDocument::write() {
+  initGsf();
+  GsfOutput* memory = gsf_output_memory_new();
+  GsfOutfile* ole = gsf_outfile_msole_new(memory);
+  if (!ole) {
+    g_object_unref(memory);
+    return STG_E_INSUFFICIENTMEMORY;
+  }
+  bool ok = writeNode(ole, *root);
+  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+  g_object_unref(ole);
+  HRESULT hr = ok ? S_OK : STG_E_WRITEFAULT;
+  if (ok) {
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
+    const uint64_t size = static_cast<uint64_t>(gsf_output_size(memory));
+    try {
+      file.SeekToBegin();
+      for (uint64_t done = 0; done < size;) {
+        const unsigned chunk = static_cast<unsigned>(std::min<uint64_t>(size - done, 1u << 20));
+        file.Write(bytes + done, chunk);
+        done += chunk;
+      }
+      file.SetLength(size);
+      dirty = false;
+    } catch (CFileException* e) {
+      hr = e->m_cause == CFileException::diskFull ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+      e->Delete();
+    }
+  }
+  gsf_output_close(memory);
+  g_object_unref(memory);
+  return hr;
+}
+
+// ---- IStorage ----
+
+IStorage::IStorage(std::shared_ptr<StorageDocument> doc, std::shared_ptr<StorageNode> node)
+    : m_doc(std::move(doc)), m_node(std::move(node)) {}
+
+IStorage::~IStorage() = default;
+
+unsigned long IStorage::AddRef() {
+  return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+unsigned long IStorage::Release() {
+  const unsigned long left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT IStorage::checkWritable(unsigned long mode) const {
+  if ((mode & 3u) == 3u) return STG_E_INVALIDFLAG;
+  if ((mode & 3u) != STGM_READ && !m_doc->writable) return STG_E_ACCESSDENIED;
+  return S_OK;
+}
+
+HRESULT IStorage::CreateStream(const char16_t* name, unsigned long mode, IStream** stream) {
+  if (!stream) return STG_E_INVALIDPOINTER;
+  *stream = nullptr;
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (!m_doc->writable) return STG_E_ACCESSDENIED;
+  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
+  auto it = findChild(*m_node, name);
+  if (it != m_node->children.end()) {
+    if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    m_node->children.erase(it);
+  }
+  auto node = std::make_shared<StorageNode>();
+  m_node->children[name] = node;
+  m_doc->dirty = true;
+  *stream = new StreamImpl(m_doc, node, name, mode);
+  return S_OK;
+}
+
+HRESULT IStorage::OpenStream(const char16_t* name, unsigned long mode, IStream** stream) {
+  if (!stream) return STG_E_INVALIDPOINTER;
+  *stream = nullptr;
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
+  auto it = findChild(*m_node, name);
+  if (it == m_node->children.end() || it->second->isStorage) return STG_E_FILENOTFOUND;
+  *stream = new StreamImpl(m_doc, it->second, it->first, mode);
+  return S_OK;
+}
+
+HRESULT IStorage::CreateStorage(const char16_t* name, unsigned long mode, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (!m_doc->writable) return STG_E_ACCESSDENIED;
+  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
+  auto it = findChild(*m_node, name);
+  if (it != m_node->children.end()) {
+    if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    m_node->children.erase(it);
+  }
+  auto node = std::make_shared<StorageNode>();
+  node->isStorage = true;
+  m_node->children[name] = node;
+  m_doc->dirty = true;
+  *storage = new IStorage(m_doc, node);
+  return S_OK;
+}
+
+HRESULT IStorage::OpenStorage(const char16_t* name, unsigned long mode, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
+  auto it = findChild(*m_node, name);
+  if (it == m_node->children.end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
+  *storage = new IStorage(m_doc, it->second);
+  return S_OK;
+}
+
+HRESULT IStorage::DestroyElement(const char16_t* name) {
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (!m_doc->writable) return STG_E_ACCESSDENIED;
+  auto it = findChild(*m_node, name);
+  if (it == m_node->children.end()) return STG_E_FILENOTFOUND;
+  m_node->children.erase(it);
+  m_doc->dirty = true;
+  return S_OK;
+}
+
+HRESULT IStorage::Commit(unsigned long) {
+  if (!m_doc->writable) return S_OK;
+  return m_doc->write();
+}
+
+HRESULT IStorage::EnumElements(std::vector<STATSTG>& elements) const {
+  elements.clear();
+  for (const auto& [name, node] : m_node->children) {
+    STATSTG st;
+    st.name = name;
+    st.type = node->isStorage ? STGTY_STORAGE : STGTY_STREAM;
+    st.cbSize = node->isStorage ? 0 : node->data.size();
+    elements.push_back(std::move(st));
+  }
+  return S_OK;
+}
+
+std::vector<std::u16string> IStorage::names() const {
+  std::vector<std::u16string> out;
+  for (const auto& entry : m_node->children) out.push_back(entry.first);
+  return out;
+}
+
+// ---- Documents on disk ----
+
+HRESULT StgCreateDocfile(const char16_t* path, unsigned long mode, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!path || !*path) return STG_E_INVALIDNAME;
+  const unsigned long access = mode & 3u;
+  if (access == 3u || access == STGM_READ) return STG_E_INVALIDFLAG;
+  if (!(mode & STGM_CREATE) &&
+      zr::platform::FileOps::kind(path) != zr::platform::FileOps::Kind::missing) {
+    return STG_E_FILEALREADYEXISTS;
+  }
+  auto doc = std::make_shared<StorageDocument>();
+  unsigned share = mode & 0x70u;
+  if (share == 0) share = CFile::shareExclusive;
+  CFileException error;
+  if (!doc->file.Open(path, CFile::modeCreate | CFile::modeReadWrite | share, &error)) {
+    return fromCause(error.m_cause);
+  }
+  doc->root->isStorage = true;
+  doc->writable = true;
+  doc->dirty = true;
+  if (HRESULT hr = doc->write(); hr != S_OK) return hr;
+  *storage = new IStorage(doc, doc->root);
+  return S_OK;
+}
+
+HRESULT StgOpenStorage(const char16_t* path, unsigned long mode, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!path || !*path) return STG_E_INVALIDNAME;
+  const unsigned long access = mode & 3u;
+  if (access == 3u) return STG_E_INVALIDFLAG;
+  auto doc = std::make_shared<StorageDocument>();
+  doc->writable = access != STGM_READ;
+  unsigned share = mode & 0x70u;
+  if (share == 0) share = doc->writable ? CFile::shareExclusive : CFile::shareDenyWrite;
+  CFileException error;
+  if (!doc->file.Open(path, (doc->writable ? CFile::modeReadWrite : CFile::modeRead) | share,
+                      &error)) {
+    return fromCause(error.m_cause);
+  }
+  std::vector<unsigned char> bytes;
+  try {
+    const uint64_t size = doc->file.GetLength();
+    if (size > kMaxContent) return STG_E_DOCFILECORRUPT;
+    bytes.resize(static_cast<size_t>(size));
+    if (doc->file.Read(bytes.data(), static_cast<unsigned>(size)) != size) {
+      return STG_E_READFAULT;
+    }
+  } catch (CFileException* e) {
+    e->Delete();
+    return STG_E_READFAULT;
+  }
+  initGsf();
+  GsfInput* input = gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
+  if (!input) return STG_E_INSUFFICIENTMEMORY;
+  GError* gerror = nullptr;
+  GsfInfile* ole = gsf_infile_msole_new(input, &gerror);
+  if (gerror) g_error_free(gerror);
+  HRESULT hr = STG_E_INVALIDHEADER;
+  if (ole) {
+    uint64_t budget = kMaxContent;
+    doc->root->isStorage = true;
+    hr = readNode(ole, *doc->root, 1, budget);
+    g_object_unref(ole);
+  }
+  g_object_unref(input);
+  if (hr != S_OK) return hr;
+  *storage = new IStorage(doc, doc->root);
+  return S_OK;
+}

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "zrutil/platform/ConsoleMessageBoxPresenter.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"
@@ -156,6 +158,28 @@ TEST(ZRAutoMessageBoxTest, ConsolePresenterWritesTextAndStaysUpItsTime) {
   MessageBoxPresenter::install(before);
   EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
   EXPECT_NE(out.find("Job sent"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Boxes shown from several threads while the presenter is being replaced: every box reaches
+// exactly one of the installed presenters.
+TEST(MessageBoxPresenterThreadTest, BoxesWhilePresentersAreReplaced) {
+  auto first = std::make_shared<ScriptedMessageBoxPresenter>();
+  auto second = std::make_shared<ScriptedMessageBoxPresenter>();
+  auto before = MessageBoxPresenter::install(first);
+  constexpr int kThreads = 4, kBoxes = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < kBoxes; ++i) EXPECT_EQ(ZRMessageBox(u"t", u"c", 0x101), 2);
+    });
+  for (int i = 0; i < 200; ++i) MessageBoxPresenter::install(i % 2 ? first : second);
+  for (auto& t : threads) t.join();
+  MessageBoxPresenter::install(before);
+  EXPECT_EQ(first->calls().size() + second->calls().size(), size_t{kThreads * kBoxes});
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ using zr::platform::FileOps;
 
 AFile::AFile() = default;
 
-AFile::AFile(const char16_t* path, unsigned flags) {
+// Delegating, so that the destructor frees the platform object when the open fails.
+AFile::AFile(const char16_t* path, unsigned flags) : AFile() {
   if (!AFile::Open(path, flags, nullptr)) {
     AFileException* e = new AFileException();
     e->m_cause = CFileException::genericException;

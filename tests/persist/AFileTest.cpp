@@ -147,6 +147,9 @@ TEST_F(AFileTest, ClosedFileSeekWriteAndPaths) {
   EXPECT_EQ(never.IsOpen(), 0);
   EXPECT_EQ(never.Write("x", 1), 0u);
   EXPECT_EQ(never.GetPath(), AFilePath().GetFullPath());  // the recorded default path
+  AFileException err;
+  EXPECT_EQ(never.Open(path("absent"), AFile::fileRead, &err), 0);
+  EXPECT_EQ(never.GetPath(), AFilePath().GetFullPath());  // still: a failed open records nothing
   EXPECT_STREQ(never.GetRuntimeClass()->m_lpszClassName, "AFile");
   EXPECT_TRUE(AMemFile().IsKindOf(RUNTIME_CLASS(AFile)));
 
@@ -295,10 +298,13 @@ TEST_F(AFileTest, StatusRoundTripAndLimits) {
   ASSERT_EQ(AFile::GetStatus(AString(dir_.c_str()), back), 1);
   EXPECT_NE(back.m_attribute & CFileStatus::directory, 0);
 
-  // 260 characters or more are refused before any lookup; 259 are looked up.
-  std::u16string longPath(260, u'a');
-  longPath[0] = u'/';
-  EXPECT_EQ(AFile::GetStatus(longPath.c_str(), back), 0);
+  // 260 characters or more are refused even when the file exists; 259 are looked up.
+  for (size_t length : {259u, 260u}) {
+    const std::string name(length - dir_.size() - 1, 'n');
+    writeBytes(name, "x");
+    ASSERT_TRUE(exists(name));
+    EXPECT_EQ(AFile::GetStatus(path(name), back), length < 260 ? 1 : 0) << length;
+  }
   EXPECT_EQ(AFile::GetStatus(nullptr, back), 0);
   EXPECT_EQ(AFile::GetStatus(path("missing"), back), 0);
   EXPECT_EQ(AFile::MakeFileAccessable(AFilePath(path("missing"))), 0);

@@ -62,6 +62,17 @@ TEST_F(CFileTest, OpenFillsTheErrorRecordAndNeverThrows) {
   EXPECT_FALSE(f.Open(nullptr, CFile::modeRead, nullptr));
 }
 
+TEST_F(CFileTest, FifoNeverHangsTheOpen) {
+  ASSERT_EQ(mkfifo(native("fifo").c_str(), 0600), 0);
+  // Without a peer a blocking open would wait for ever.
+  CFile reader, writer;
+  EXPECT_TRUE(reader.Open(path("fifo").c_str(), CFile::modeRead | CFile::shareDenyNone));
+  ASSERT_TRUE(writer.Open(path("fifo").c_str(), CFile::modeWrite | CFile::shareDenyNone));
+  writer.Write("ab", 2);
+  char buf[2];
+  EXPECT_EQ(reader.Read(buf, 2), 2u);
+}
+
 TEST_F(CFileTest, ReadWriteSeekLengthAndNames) {
   CFile f;
   ASSERT_TRUE(f.Open(path("a.bin").c_str(), CFile::modeCreate | CFile::modeReadWrite));

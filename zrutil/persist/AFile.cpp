@@ -154,7 +154,8 @@ AString AFile::GetName() const {
 AString AFile::GetPath() const {
   if (m_pFile) {
     try {
-      return AString(m_pFile->GetFilePath().c_str());
+      CString path = m_pFile->GetFilePath();
+      if (!path.empty()) return AString(path.c_str());
     } catch (CException* e) {
       e->Delete();
     }

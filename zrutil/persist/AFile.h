@@ -85,8 +85,8 @@ class ZR_API AFile : public CObject {
 
   /// The platform file name (last component).
   virtual AString GetName() const;
-  /// The platform's full path; the recorded path's full form when there is no platform object
-  /// or its query raises.
+  /// The platform's full path; the recorded path's full form when there is no platform object,
+  /// it knows no path (never opened) or its query raises.
   virtual AString GetPath() const;
   AFilePath GetFilePath() const { return AFilePath(GetPath()); }
   operator CFile*() const { return m_pFile; }

@@ -150,7 +150,7 @@ bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
   const std::string native = zr::platform::FileOps::toNative(path);
 
   const unsigned access = flags & 3u;
-  int oflags = O_CLOEXEC | O_NOCTTY;
+  int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flags & modeCreate) oflags |= O_CREAT;
   bool readable = true;
   int fd;
@@ -166,6 +166,9 @@ bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
     fd = open(native.c_str(), oflags | O_RDWR, 0666);
   }
   if (fd < 0) return fail(errno);
+  // Opened non-blocking so that a FIFO without a peer never hangs the open; the handle itself
+  // blocks as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   int statError = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (statError != 0) {

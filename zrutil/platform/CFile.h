@@ -5,15 +5,6 @@
 //   CFileException err;
 //   if (!f.Open(u"/tmp/a.bin", CFile::modeCreate | CFile::modeWrite, &err)) report(err);
 //   f.Write("abc", 3);   // raises CFileException* on failure
-//
-// Share modes are kept with open-file-description locks (fcntl F_OFD_*) on bytes near offset
-// 2^62, far beyond any real data: each handle holds shared locks that say what it does (reads,
-// writes) and what it denies (reading, writing); an opener tests the bytes it conflicts with
-// and takes its own while holding an exclusive flock() "gate", so the test and the taking are
-// one step. These locks are advisory: they hold back only the handles of this library (in this
-// and other processes); other programs can read and write the file regardless. A handle opened
-// for writing alone uses a read-write descriptor so that it can hold its locks; when the file
-// may be written but not read, it opens write-only and cannot announce itself to others.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +14,14 @@
 #include "zrutil/platform/CObject.h"
 #include "zrutil/platform/CString.h"
 
+// Share modes are kept with open-file-description locks (fcntl F_OFD_*) on bytes near offset
+// 2^62, far beyond any real data: each handle holds shared locks that say what it does (reads,
+// writes) and what it denies (reading, writing); an opener tests the bytes it conflicts with
+// and takes its own while holding an exclusive flock() "gate", so the test and the taking are
+// one step. These locks are advisory: they hold back only the handles of this library (in this
+// and other processes); other programs can read and write the file regardless. A handle opened
+// for writing alone uses a read-write descriptor so that it can hold its locks; when the file
+// may be written but not read, it opens write-only and cannot announce itself to others.
 class ZR_API CFile : public CObject {
   DECLARE_DYNAMIC(CFile)
  public:

@@ -5,16 +5,15 @@
 //   if (f.Open(u"/tmp/notes.txt", CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
 //     f.WriteString(u"first line\n");
 //   }
-//
-// Lines end in the native line feed: writing emits "\n" as given (the Windows original wrote CR
-// LF); reading in text mode turns CR LF into LF so that files made on Windows read the same.
-// Wide text is converted with the C library's LC_CTYPE locale.
 #pragma once
 
 #include <cstdio>
 
 #include "zrutil/platform/CFile.h"
 
+// Lines end in the native line feed: writing emits "\n" as given (the Windows original wrote CR
+// LF); reading in text mode turns CR LF into LF so that files made on Windows read the same.
+// Wide text is converted with the C library's LC_CTYPE locale.
 class ZR_API CStdioFile : public CFile {
   DECLARE_DYNAMIC(CStdioFile)
  public:

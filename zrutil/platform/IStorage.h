@@ -10,12 +10,6 @@
 //     s->Release();
 //     doc->Release();   // the last reference writes the document
 //   }
-//
-// libgsf reads existing documents and writes new ones but does not change one in place. So a
-// document is held in memory: opening reads it completely; a document opened for writing is
-// written anew, as a whole, by Commit and when its last storage or stream is released (the
-// result of that final write cannot be reported: call Commit to learn it). The file stays open
-// meanwhile with CFile's share modes, so other handles of this library respect it.
 #pragma once
 
 #include <atomic>
@@ -29,6 +23,11 @@ struct StorageDocument;
 struct StorageNode;
 }  // namespace zr::platform
 
+// libgsf reads existing documents and writes new ones but does not change one in place. So a
+// document is held in memory: opening reads it completely; a document opened for writing is
+// written anew, as a whole, by Commit and when its last storage or stream is released (the
+// result of that final write cannot be reported: call Commit to learn it). The file stays open
+// meanwhile with CFile's share modes, so other handles of this library respect it.
 class ZR_API IStorage {
  public:
   unsigned long AddRef();

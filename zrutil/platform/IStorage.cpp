@@ -57,7 +57,16 @@ constexpr uint64_t kMaxStream = 0xFFFFFFFFu;
 
 void initGsf() {
   static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
+  std::call_once(once, [] {
+    gsf_init();
+    // A damaged document is reported by the status value; libgsf's complaints about it (its
+    // checks of block numbers come as criticals) would only clutter the host's standard error.
+    g_log_set_handler(
+        "libgsf:msole",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                    G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
 }
 
 HRESULT fromCause(int cause) {
@@ -279,7 +288,8 @@ HRESULT StorageDocument::write() {
       e->Delete();
     }
   }
-  gsf_output_close(memory);
+  // Closing the OLE2 writer normally closes its sink as well.
+  if (!gsf_output_is_closed(memory)) gsf_output_close(memory);
   g_object_unref(memory);
   return hr;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zrutil/ZRVersion.h"
+#include "zrutil/collections/ABlockPool.h"
 #include "zrutil/core/ABaseReferItem.h"
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/AFileException.h"

@@ -1,0 +1,16 @@
+// AStackException: what AStack throws when it is full, empty or cannot get its buffer.
+//
+// what() is the plain 8-bit text ("AStack is full", "AStack is empty", "Empty stack",
+// "Out of space!\n"). Thrown and caught by value, like the standard exceptions:
+//   try { stack.Pop(); } catch (const AStackException& e) { report(e.what()); }
+#pragma once
+
+#include <stdexcept>
+
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AStackException : public std::runtime_error {
+ public:
+  explicit AStackException(const char* text);
+  ~AStackException() override;
+};

@@ -1,0 +1,16 @@
+// AByteArray: a growable array of bytes in one contiguous buffer, persistent under the name
+// "AByteArray". Growth, insertion and removal follow the buffer-array policy of ABufferArray.
+//
+//   AByteArray a;
+//   a.InsertAt(10, 7, 2);   // twelve bytes: ten zeros, then 7, 7
+#pragma once
+
+#include "zrutil/collections/ABufferArray.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AByteArray : public ABufferArray<AByteArray, unsigned char> {
+  ZR_DECLARE_PERSISTENT(AByteArray)
+ public:
+  AByteArray() = default;
+  ~AByteArray() override;
+};

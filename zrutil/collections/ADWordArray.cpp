@@ -1,0 +1,14 @@
+// ADWordArray: registration and comparison of the word array; the buffer mechanics live in
+// ABufferArrayBase.
+#include "zrutil/collections/ADWordArray.h"
+
+#include <algorithm>
+
+ZR_IMPLEMENT_PERSISTENT(ADWordArray)
+
+ADWordArray::~ADWordArray() = default;
+
+bool ADWordArray::operator==(const ADWordArray& other) const {
+  if (GetSize() != other.GetSize()) return false;
+  return GetSize() == 0 || std::equal(GetData(), GetData() + GetSize(), other.GetData());
+}

@@ -1,0 +1,23 @@
+// ADWordArray: a growable array of unsigned 32-bit words in one contiguous buffer, persistent
+// under the name "ADWordArray"; two arrays compare equal element by element.
+//
+//   ADWordArray a, b;
+//   a.Add(1); b.Add(1);
+//   bool same = a == b;   // true
+#pragma once
+
+#include <cstdint>
+
+#include "zrutil/collections/ABufferArray.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API ADWordArray : public ABufferArray<ADWordArray, uint32_t> {
+  ZR_DECLARE_PERSISTENT(ADWordArray)
+ public:
+  ADWordArray() = default;
+  ~ADWordArray() override;
+
+  /// True when both arrays have the same size and the same elements in the same order (two
+  /// empty arrays are equal).
+  bool operator==(const ADWordArray& other) const;
+};

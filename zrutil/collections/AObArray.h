@@ -1,0 +1,22 @@
+// AObArray: a growable array of persistent objects (ARoot pointers) in one contiguous buffer,
+// registered under the name "AObArray". Built with the ownership flag, it deletes its objects
+// when it is destroyed; no other operation deletes an object.
+//
+//   AObArray shapes(1);          // owns its elements
+//   shapes.Add(new AByteArray);  // deleted with `shapes`
+#pragma once
+
+#include "zrutil/collections/ABufferArray.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AObArray : public ABufferArray<AObArray, ARoot*> {
+  ZR_DECLARE_PERSISTENT(AObArray)
+ public:
+  /// `ownsElements` non-zero: the destructor deletes every non-null element (an object held
+  /// in several slots is deleted once).
+  explicit AObArray(int ownsElements = 0) noexcept : m_ownsElements(ownsElements) {}
+  ~AObArray() override;
+
+ private:
+  int m_ownsElements;
+};

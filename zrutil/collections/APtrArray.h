@@ -1,0 +1,17 @@
+// APtrArray: a growable array of untyped pointers in one contiguous buffer, registered under the
+// name "APtrArray". It never owns or deletes what the pointers point to and is not written into
+// archives.
+//
+//   APtrArray a;
+//   int index = a.Add(&job);   // a[index] == &job
+#pragma once
+
+#include "zrutil/collections/ABufferArray.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API APtrArray : public ABufferArray<APtrArray, void*> {
+  ZR_DECLARE_PERSISTENT(APtrArray)
+ public:
+  APtrArray() = default;
+  ~APtrArray() override;
+};

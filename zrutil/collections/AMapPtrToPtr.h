@@ -1,0 +1,48 @@
+// AMapPtrToPtr: a persistent-class hash map from pointer keys to untyped pointers.
+//
+// A chained hash table of 17 buckets unless InitHashTable sets another size; iteration runs
+// bucket by bucket and, inside a bucket, from the newest entry. The map never deletes what its
+// values point to and does not write itself into archives.
+//
+//   AMapPtrToPtr map;  map[p] = q;  void* v;  map.Lookup(p, v);  // v == q
+#pragma once
+
+#include "zrutil/collections/AHashMap.h"
+#include "zrutil/core/ARoot.h"
+
+class ZR_API AMapPtrToPtr : public ARoot, private AHashMap<void*> {
+  ZR_DECLARE_PERSISTENT(AMapPtrToPtr)
+  using Base = AHashMap<void*>;
+
+ public:
+  /// `blockSize` entries are allocated at a time (values below 1 count as 1).
+  explicit AMapPtrToPtr(int blockSize = 10);
+  ~AMapPtrToPtr() override;
+
+  using Base::HashValue;
+  using Base::kDefaultHashTableSize;
+
+  using Base::GetCount;
+  using Base::GetHashTableSize;
+  using Base::IsEmpty;
+
+  using Base::HashKey;
+  using Base::Lookup;
+  using Base::operator[];
+  using Base::RemoveAll;
+  using Base::RemoveKey;
+  using Base::SetAt;
+
+  using Base::InitHashTable;
+
+  using Base::BeforeStartPosition;
+  using Base::GetNextAssoc;
+  using Base::GetStartPosition;
+
+  using Base::GetBlockCount;
+  using Base::GetBlockSize;
+  using Base::HasHashTable;
+
+  /// The key's value, or null when the key is absent.
+  void* GetValueAt(void* key) const;
+};

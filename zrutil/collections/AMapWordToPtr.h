@@ -1,0 +1,45 @@
+// AMapWordToPtr: a persistent-class hash map from 16-bit keys to untyped pointers.
+//
+// A chained hash table of 17 buckets unless InitHashTable sets another size; iteration runs
+// bucket by bucket and, inside a bucket, from the newest entry. The map never deletes what its
+// values point to and does not write itself into archives.
+//
+//   AMapWordToPtr map;  map[0x120] = q;  void* v;  map.Lookup(0x120, v);  // v == q
+#pragma once
+
+#include "zrutil/collections/AHashMap.h"
+#include "zrutil/core/ARoot.h"
+
+class ZR_API AMapWordToPtr : public ARoot, private AHashMap<unsigned short> {
+  ZR_DECLARE_PERSISTENT(AMapWordToPtr)
+  using Base = AHashMap<unsigned short>;
+
+ public:
+  /// `blockSize` entries are allocated at a time (values below 1 count as 1).
+  explicit AMapWordToPtr(int blockSize = 10);
+  ~AMapWordToPtr() override;
+
+  using Base::HashValue;
+  using Base::kDefaultHashTableSize;
+
+  using Base::GetCount;
+  using Base::GetHashTableSize;
+  using Base::IsEmpty;
+
+  using Base::HashKey;
+  using Base::Lookup;
+  using Base::operator[];
+  using Base::RemoveAll;
+  using Base::RemoveKey;
+  using Base::SetAt;
+
+  using Base::InitHashTable;
+
+  using Base::BeforeStartPosition;
+  using Base::GetNextAssoc;
+  using Base::GetStartPosition;
+
+  using Base::GetBlockCount;
+  using Base::GetBlockSize;
+  using Base::HasHashTable;
+};

@@ -1,0 +1,76 @@
+// AStringArray: a growable array of AString, registered under the name "AStringArray" and used
+// as the string list of many interfaces (directory listings, skin and port lists). Reading with
+// GetAt and writing with SetAt are checked; ElementAt grows the array to reach its index.
+//
+//   AStringArray names;
+//   names.Add(u"abc");
+//   int at = findIgnoreCase(names, u"ABC");   // 0
+//   AString none = names.GetAt(5);            // "" (array unchanged)
+#pragma once
+
+#include <vector>
+
+#include "zrutil/core/ARoot.h"
+#include "zrutil/core/AString.h"
+#include "zrutil/platform/ZRExport.h"
+
+class ZR_API AStringArray : public ARoot {
+  ZR_DECLARE_PERSISTENT(AStringArray)
+ public:
+  AStringArray();
+  AStringArray(const AStringArray& other);
+  /// Same as Copy(other).
+  AStringArray& operator=(const AStringArray& other);
+  ~AStringArray() override;
+
+  int GetSize() const noexcept { return static_cast<int>(m_strings.size()); }
+  int GetCount() const noexcept { return GetSize(); }
+  int GetUpperBound() const noexcept { return GetSize() - 1; }
+  bool IsEmpty() const noexcept { return m_strings.empty(); }
+
+  /// A copy of the string at `index`; an empty string for an index outside 0..size-1.
+  AString GetAt(int index) const;
+  AString operator[](int index) const { return GetAt(index); }
+  /// The string at `index`, appending empty strings first until the index exists. A negative
+  /// index has no element: it yields a scratch string (emptied on each such call) whose changes
+  /// are not kept.
+  AString& ElementAt(int index);
+  AString& operator[](int index) { return ElementAt(index); }
+  /// Replaces the string at `index`; does nothing for an index outside 0..size-1.
+  void SetAt(int index, const char16_t* text);
+  /// Grows to index + 1 strings when needed, then replaces; nothing for a negative index.
+  void SetAtGrow(int index, const char16_t* text);
+
+  /// Appends a string; returns its index.
+  int Add(const AString& text);
+  int Add(const char16_t* text);
+  /// Appends UTF-8 text, converted as AString converts it; returns its index.
+  int Add(const char* text);
+
+  /// Inserts `count` copies of `text` at `index` (0 <= index <= size); nothing for an index
+  /// outside that range or a negative count.
+  void InsertAt(int index, const char16_t* text, int count = 1);
+  /// Inserts all of `other`'s strings at `index` (0 <= index <= size); nothing for a null or
+  /// empty `other`. `other` may be this array.
+  void InsertAt(int index, AStringArray* other);
+  /// Removes the strings [index, index + count); nothing when that run is not inside the array.
+  void RemoveAt(int index, int count = 1);
+  /// Appends empty strings or removes strings from the end; a negative size changes nothing.
+  /// The grow step is ignored (growth is the standard vector's).
+  void SetSize(int newSize, int growBy = -1);
+  void RemoveAll() noexcept { m_strings.clear(); }
+  /// Appends all of `other`'s strings (`other` may be this array); returns the old size.
+  int Append(const AStringArray& other);
+  /// Makes this array a copy of `other`; nothing happens when `other` is this array.
+  void Copy(const AStringArray& other);
+
+ private:
+  std::vector<AString> m_strings;
+};
+
+/// The index of the first string equal to `text` (exact comparison of the UTF-16 code units),
+/// or -1.
+ZR_API int find(const AStringArray& array, const AString& text);
+/// The index of the first string equal to `text` without regard to case (towlower of each
+/// unit), or -1.
+ZR_API int findIgnoreCase(const AStringArray& array, const AString& text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zrutil/collections/AStringArray.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/runtime/ZRMessageBox.h"
 
@@ -267,6 +268,20 @@ int AFilePath::isDirectory() const {
 
 int AFilePath::isValid() const {
   return FileSystem::exists(native(parentText(m_path))) ? 1 : 0;
+}
+
+// ---- Listing ----
+
+int AFilePath::List(AStringArray& names, int includeDirectories) const {
+  names.RemoveAll();
+  if (!isDirectory()) return 0;
+  std::vector<FileSystem::DirEntry> entries;
+  if (FileSystem::listDirectory(native(m_path), entries) != 0) return 0;
+  for (const FileSystem::DirEntry& entry : entries) {
+    if (entry.type == FileSystem::EntryType::Directory && includeDirectories == 0) continue;
+    names.Add(fromNative(entry.name));
+  }
+  return 1;
 }
 
 // ---- Folders and temporary files ----

@@ -11,6 +11,8 @@
 #include "zrutil/platform/CString.h"
 #include "zrutil/platform/ZRExport.h"
 
+class AStringArray;
+
 class ZR_API AFilePath {
  public:
   /// Buffer size (in UTF-16 units, terminator included) of getFileNameW's output.
@@ -100,6 +102,16 @@ class ZR_API AFilePath {
   int isDirectory() const;
   /// Non-zero when the parent of the path (operator-- on a copy) exists.
   int isValid() const;
+
+  // ---- Listing ----
+
+  /// Empties `names`, then fills it with the names (not full paths) of the folder's entries
+  /// except "." and "..", in the file system's order; sub-folders only when
+  /// `includeDirectories` is non-zero. Entry types are taken from the listing without following
+  /// symbolic links, so a link is listed as a non-folder entry even when it points to a folder.
+  /// Returns 1 when the folder was listed, 0 when the path is not a folder (a link to a folder
+  /// counts as one) or cannot be listed.
+  int List(AStringArray& names, int includeDirectories) const;
 
   // ---- Folders and temporary files ----
 

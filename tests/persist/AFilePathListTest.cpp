@@ -1,0 +1,113 @@
+// AFilePath::List: the entries of a folder by name, with and without sub-folders; files, missing
+// paths and unreadable folders give 0 and an emptied array; links are never followed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zrutil/collections/AStringArray.h"
+#include "zrutil/persist/AFilePath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder holding "file.txt", the sub-folder "sub" (with a file inside) and the link
+// "link" to "sub"; removed afterwards.
+class AFilePathListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zrlistXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ / "file.txt") << "x";
+    fs::create_directory(dir_ / "sub");
+    std::ofstream(dir_ / "sub" / "inner.txt") << "y";
+    fs::create_directory_symlink("sub", dir_ / "link");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_ / "sub", fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static AFilePath pathOf(const fs::path& p) { return AFilePath(AString(p.string().c_str())); }
+  static std::vector<std::string> sorted(const AStringArray& names) {
+    std::vector<std::string> out;
+    for (int i = 0; i < names.GetSize(); ++i) out.push_back(AString::ToUtf8(names.GetAt(i)));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static AStringArray stale() {
+    AStringArray a;
+    a.Add(u"stale");
+    return a;
+  }
+
+  fs::path dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(AFilePathListTest, SubFoldersOnlyWhenAsked) {
+  struct Row {
+    int includeDirectories;
+    Names expected;
+  };
+  // The link is reported as a link, not a folder: it stays in the listing either way.
+  const Row rows[] = {{0, {"file.txt", "link"}},
+                      {1, {"file.txt", "link", "sub"}},
+                      {7, {"file.txt", "link", "sub"}}};
+  for (const Row& row : rows) {
+    AStringArray names = stale();
+    EXPECT_EQ(pathOf(dir_).List(names, row.includeDirectories), 1);
+    EXPECT_EQ(sorted(names), row.expected) << "includeDirectories " << row.includeDirectories;
+  }
+}
+
+TEST_F(AFilePathListTest, NamesComeInTheFileSystemsOrder) {
+  AStringArray names;
+  ASSERT_EQ(pathOf(dir_).List(names, 1), 1);
+  Names listed;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    listed.push_back(entry.path().filename().string());
+  Names got;
+  for (int i = 0; i < names.GetSize(); ++i) got.push_back(AString::ToUtf8(names.GetAt(i)));
+  EXPECT_EQ(got, listed);
+}
+
+TEST_F(AFilePathListTest, NotAListableFolderGivesZeroAndAnEmptyArray) {
+  const fs::path paths[] = {dir_ / "file.txt", dir_ / "missing", dir_ / "file.txt" / "x"};
+  for (const fs::path& p : paths) {
+    AStringArray names = stale();
+    EXPECT_EQ(pathOf(p).List(names, 1), 0) << p;
+    EXPECT_TRUE(names.IsEmpty()) << p;
+  }
+  AStringArray names = stale();
+  EXPECT_EQ(AFilePath(u"").List(names, 1), 0);
+  EXPECT_TRUE(names.IsEmpty());
+}
+
+TEST_F(AFilePathListTest, AnEmptyFolderAndALinkToAFolderAreListed) {
+  fs::create_directory(dir_ / "empty");
+  AStringArray names = stale();
+  EXPECT_EQ(pathOf(dir_ / "empty").List(names, 1), 1);
+  EXPECT_TRUE(names.IsEmpty());
+  EXPECT_EQ(pathOf(dir_ / "link").List(names, 0), 1);  // the path itself may be a link
+  EXPECT_EQ(sorted(names), Names{"inner.txt"});
+}
+
+TEST_F(AFilePathListTest, AnUnreadableFolderGivesZero) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::permissions(dir_ / "sub", fs::perms::none);
+  AStringArray names = stale();
+  EXPECT_EQ(pathOf(dir_ / "sub").List(names, 1), 0);
+  EXPECT_TRUE(names.IsEmpty());
+}
+
+}  // namespace

@@ -34,14 +34,14 @@ class ZR_API ABufferArray : public ABufferArrayBase {
   }
   /// Appends `value`; returns its index.
   int Add(T value) {
-    int index = m_nSize;
+    std::ptrdiff_t index = m_nSize;
     if (index < m_nMaxSize) {  // room left: no growth, no zeroing needed
       GetData()[index] = value;
       m_nSize = index + 1;
     } else {
-      SetAtGrow(index, value);
+      SetAtGrow(static_cast<int>(index), value);
     }
-    return index;
+    return static_cast<int>(index);
   }
   /// Appends the elements of `other` (which may be this array); returns the old size.
   int Append(const Derived& other) { return appendArray(other); }

@@ -55,7 +55,7 @@ void ABufferArrayBase::SetSize(int newSize, int growBy) {
   }
   if (newSize > m_nMaxSize) {
     long long step = m_nGrowBy;
-    if (step == 0) step = std::clamp(m_nSize / 8, kMinAutoStep, kMaxAutoStep);
+    if (step == 0) step = std::clamp(GetSize() / 8, kMinAutoStep, kMaxAutoStep);
     long long capacity = std::max<long long>(newSize, static_cast<long long>(m_nMaxSize) + step);
     reallocate(std::min<long long>(capacity, INT_MAX));
   }
@@ -76,7 +76,7 @@ void ABufferArrayBase::FreeExtra() {
 
 void ABufferArrayBase::RemoveAt(int index, int count) {
   if (index < 0 || count <= 0 || index > m_nSize - count) return;
-  int tail = m_nSize - (index + count);
+  int tail = GetSize() - (index + count);
   if (tail > 0)
     std::memmove(bytes() + byteCount(index), bytes() + byteCount(index + count), byteCount(tail));
   m_nSize -= count;
@@ -91,7 +91,7 @@ bool ABufferArrayBase::growToHold(int index) {
 bool ABufferArrayBase::insertValue(int index, const void* value, int count) {
   if (index < 0 || count < 0) return false;
   if (index < m_nSize) {
-    int oldSize = m_nSize;
+    int oldSize = GetSize();
     SetSize(checkedSum(oldSize, count), -1);
     std::memmove(bytes() + byteCount(index + count), bytes() + byteCount(index),
                  byteCount(oldSize - index));
@@ -105,7 +105,7 @@ bool ABufferArrayBase::insertValue(int index, const void* value, int count) {
 
 void ABufferArrayBase::insertArray(int start, const ABufferArrayBase* other) {
   if (other == nullptr || other->m_nSize == 0 || start < 0) return;
-  int count = other->m_nSize;
+  int count = other->GetSize();
   // Inserting into itself moves the source: work from a snapshot.
   std::vector<unsigned char> snapshot;
   const unsigned char* source = other->bytes();
@@ -118,8 +118,8 @@ void ABufferArrayBase::insertArray(int start, const ABufferArrayBase* other) {
 }
 
 int ABufferArrayBase::appendArray(const ABufferArrayBase& other) {
-  int oldSize = m_nSize;
-  int count = other.m_nSize;  // read before growing: `other` may be this array
+  int oldSize = GetSize();
+  int count = other.GetSize();  // read before growing: `other` may be this array
   SetSize(checkedSum(oldSize, count), -1);
   if (count > 0) std::memcpy(bytes() + byteCount(oldSize), other.bytes(), byteCount(count));
   return oldSize;
@@ -127,6 +127,6 @@ int ABufferArrayBase::appendArray(const ABufferArrayBase& other) {
 
 void ABufferArrayBase::copyArray(const ABufferArrayBase& other) {
   if (&other == this) return;
-  SetSize(other.m_nSize, -1);
+  SetSize(other.GetSize(), -1);
   if (other.m_nSize > 0) std::memcpy(m_pData, other.m_pData, byteCount(other.m_nSize));
 }

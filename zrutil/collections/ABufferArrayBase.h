@@ -18,9 +18,9 @@ class ZR_API ABufferArrayBase : public ARoot {
   ABufferArrayBase& operator=(const ABufferArrayBase&) = delete;
   ~ABufferArrayBase() override;
 
-  int GetSize() const noexcept { return m_nSize; }
-  int GetCount() const noexcept { return m_nSize; }
-  int GetUpperBound() const noexcept { return m_nSize - 1; }
+  int GetSize() const noexcept { return static_cast<int>(m_nSize); }
+  int GetCount() const noexcept { return static_cast<int>(m_nSize); }
+  int GetUpperBound() const noexcept { return static_cast<int>(m_nSize) - 1; }
 
   /// Sets the number of elements. `growBy` -1 keeps the grow step, any other value replaces it
   /// (0 chooses the step automatically). 0 frees the buffer; the first allocation is exact;
@@ -38,7 +38,7 @@ class ZR_API ABufferArrayBase : public ARoot {
   void RemoveAt(int index, int count = 1);
 
   /// Allocated elements (the capacity).
-  int getAllocatedSize() const noexcept { return m_nMaxSize; }
+  int getAllocatedSize() const noexcept { return static_cast<int>(m_nMaxSize); }
   /// The grow step: 0 when it is chosen automatically.
   int getGrowBy() const noexcept { return m_nGrowBy; }
 
@@ -61,8 +61,11 @@ class ZR_API ABufferArrayBase : public ARoot {
   void copyArray(const ABufferArrayBase& other);
 
   void* m_pData = nullptr;
-  int m_nSize = 0;
-  int m_nMaxSize = 0;
+  // Size and capacity never exceed INT_MAX. They are held as ptrdiff_t rather than int so that
+  // a store of a 32-bit element cannot alias them: Add then keeps them in registers in a loop
+  // instead of reloading them from memory after every element.
+  std::ptrdiff_t m_nSize = 0;
+  std::ptrdiff_t m_nMaxSize = 0;
   int m_nGrowBy = 0;
 
  private:

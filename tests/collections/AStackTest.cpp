@@ -2,6 +2,8 @@
 // refused operation, and independent copies.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <climits>
 #include <string>
 
@@ -45,8 +47,29 @@ TEST(AStack, FullAndEmptyTextsLeaveTheStackUnchanged) {
   EXPECT_THROW(none.Pop(), std::runtime_error);  // the calculator catches the standard base
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_TEST_ASAN 1
+#endif
+#endif
+
 TEST(AStack, UnobtainableBufferThrowsOutOfSpace) {
-  EXPECT_EQ(failure([] { AStack huge(UINT_MAX); }), "Out of space!\n");
+#ifdef ZR_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator aborts on a refused allocation";
+#else
+  // Cap the address space for the moment so that the 32 GiB buffer is refused on any machine.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit capped = old;
+  const rlim_t cap = rlim_t{16} << 30;
+  if (capped.rlim_cur == RLIM_INFINITY || capped.rlim_cur > cap) capped.rlim_cur = cap;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  const std::string text = failure([] { AStack huge(UINT_MAX); });
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+  EXPECT_EQ(text, "Out of space!\n");
+#endif
 }
 
 TEST(AStack, CopiesHaveTheirOwnBuffer) {

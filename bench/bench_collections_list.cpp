@@ -6,6 +6,7 @@
 //       --benchmark_enable_random_interleaving=true    (steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <map>

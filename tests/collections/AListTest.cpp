@@ -1,6 +1,9 @@
 // Tests of the linked lists: node blocks and reuse, ordering operations, positions, ownership,
 // the item position records of the object list and deep copies.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
 
 #include <memory>
 #include <vector>
@@ -181,6 +184,41 @@ TEST(APtrList, CallerErrorsOnEmptyListsAndNullPositionsDoNotCrash) {
   list.SetAt(nullptr, P(1));
   EXPECT_TRUE(list.IsEmpty());
   EXPECT_EQ(list.blockCount(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_TEST_ASAN 1
+#endif
+#endif
+
+TEST(APtrList, ABlockThatCannotBeAllocatedRaisesTheMemoryExceptionAndLeavesTheList) {
+#ifdef ZR_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator aborts on a refused allocation";
+#else
+  // A block of 2^31 nodes (48 GiB) under an address space capped for the moment.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit capped = old;
+  const rlim_t cap = rlim_t{16} << 30;
+  if (capped.rlim_cur == RLIM_INFINITY || capped.rlim_cur > cap) capped.rlim_cur = cap;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  APtrList list(INT_MAX);
+  CMemoryException* caught = nullptr;
+  try {
+    list.AddTail(P(1));
+  } catch (CMemoryException* e) {
+    caught = e;
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+  ASSERT_NE(caught, nullptr);
+  caught->Delete();
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.GetHeadPosition(), nullptr);
+  EXPECT_EQ(list.blockCount(), 0);
+#endif
 }
 
 TEST(APtrStack, PushPopTopAtTheHead) {

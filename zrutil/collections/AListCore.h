@@ -128,7 +128,7 @@ class AListCore {
     return n;
   }
 
-  /// Appends the data of `other`'s first `n` nodes, in order. Counting first makes a list
+  /// Appends `other`'s data in order. Counting its nodes first makes a list
   /// appended to itself double once instead of growing forever.
   void appendFrom(const AListCore& other) {
     Node* src = other.head_;

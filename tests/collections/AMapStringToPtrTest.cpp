@@ -104,6 +104,25 @@ TEST(AMapStringToPtrTest, LookupInsertSetAndRemove) {
   EXPECT_TRUE(map.IsEmpty());
 }
 
+// Keys placed through getData may hold a 0 unit; a text probe ends at its first 0, so it never
+// matches such a key and the probe and stored orders agree.
+TEST(AMapStringToPtrTest, TextProbesAgreeWithKeysHoldingZero) {
+  AMapStringToPtr map;
+  map.getData().emplace(AString(u"a\0b", 3), V(1));
+  void* v = nullptr;
+  EXPECT_EQ(map.Lookup(u"a", v), 0);
+  map[u"a\u0001"] = V(3);
+  map[u"a"] = V(2);
+  ASSERT_EQ(map.GetCount(), 3);
+  EXPECT_EQ(map.GetNPointer(0), V(2));
+  EXPECT_EQ(map.GetNPointer(1), V(1));
+  EXPECT_EQ(map.GetNPointer(2), V(3));
+  EXPECT_EQ(map.Lookup(u"a", v), 1);
+  EXPECT_EQ(v, V(2));
+  EXPECT_EQ(map.RemoveKey(u"a\u0001"), 1);
+  EXPECT_EQ(map.GetNPointer(1), V(1));
+}
+
 // LookupKey hands out the map's own copy of the key, valid while the key stays in the map even
 // when the caller's string changes and other keys come and go.
 TEST(AMapStringToPtrTest, LookupKeyGivesTheStoredCopy) {

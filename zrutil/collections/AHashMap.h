@@ -103,6 +103,8 @@ class AHashMap {
   /// Sets the number of buckets (a size of 0 counts as 1) and allocates the zeroed table now
   /// when `allocateNow` is non-zero, else at the next insertion. Meant for an empty map; entries
   /// already present are moved into the new table (the table is then allocated at once).
+  /// The table never grows by itself: a map meant for many keys should get about as many
+  /// buckets (preferably a prime) before it is filled, or its chains grow long.
   void InitHashTable(unsigned size, int allocateNow = 1) {
     if (size == 0) size = 1;
     Entry** table = nullptr;

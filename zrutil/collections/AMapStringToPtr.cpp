@@ -7,12 +7,6 @@
 
 #include "zrutil/platform/CMemoryException.h"
 
-namespace {
-std::u16string_view keyView(const char16_t* key) {
-  return key == nullptr ? std::u16string_view() : std::u16string_view(key);
-}
-}  // namespace
-
 ZR_IMPLEMENT_PERSISTENT(AMapStringToPtr)
 
 AMapStringToPtr::AMapStringToPtr(int) {}
@@ -20,11 +14,10 @@ AMapStringToPtr::AMapStringToPtr(int) {}
 AMapStringToPtr::~AMapStringToPtr() = default;
 
 void*& AMapStringToPtr::operator[](const char16_t* key) {
-  const std::u16string_view k = keyView(key);
-  auto it = m_data.lower_bound(k);
-  if (it != m_data.end() && !m_data.key_comp()(k, it->first)) return it->second;
+  auto it = m_data.lower_bound(KeyText{key});
+  if (it != m_data.end() && KeyLess::compare(it->first, key) == 0) return it->second;
   try {
-    return m_data.emplace_hint(it, AString(k), nullptr)->second;
+    return m_data.emplace_hint(it, AString(key), nullptr)->second;
   } catch (const std::bad_alloc&) {
     AfxThrowMemoryException();
   }
@@ -35,21 +28,21 @@ void AMapStringToPtr::SetAt(const char16_t* key, void* value) {
 }
 
 int AMapStringToPtr::Lookup(const char16_t* key, void*& value) const {
-  const auto it = m_data.find(keyView(key));
+  const auto it = m_data.find(KeyText{key});
   if (it == m_data.end()) return 0;
   value = it->second;
   return 1;
 }
 
 int AMapStringToPtr::LookupKey(const char16_t* key, const char16_t*& storedKey) const {
-  const auto it = m_data.find(keyView(key));
+  const auto it = m_data.find(KeyText{key});
   if (it == m_data.end()) return 0;
   storedKey = it->first.GetString();
   return 1;
 }
 
 int AMapStringToPtr::RemoveKey(const char16_t* key) {
-  const auto it = m_data.find(keyView(key));
+  const auto it = m_data.find(KeyText{key});
   if (it == m_data.end()) return 0;
   m_data.erase(it);
   return 1;

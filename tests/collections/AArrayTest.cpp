@@ -2,7 +2,9 @@
 // removal at the edges, FreeExtra, Copy/Append, word comparison, ownership and registration.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/APtrArray.h"
+#include "zrutil/platform/CMemoryException.h"
 
 namespace {
 
@@ -225,6 +228,32 @@ TYPED_TEST(BufferArrayTest, SetAtGrowAndElementAccess) {
   EXPECT_EQ(a.GetCount(), 4);
   EXPECT_EQ(a.GetUpperBound(), 3);
   EXPECT_EQ(std::as_const(a)[1], val<TypeParam>(6));
+}
+
+// Sizes past INT_MAX cannot be held: the memory exception, before anything is allocated or
+// changed, instead of a wrapped-around negative size.
+TYPED_TEST(BufferArrayTest, SizesBeyondIntRaiseTheMemoryException) {
+  TypeParam a, other;
+  fill(a, {1, 2, 3});
+  fill(other, {4});
+  const std::function<void()> calls[] = {
+      [&] { a.SetAtGrow(INT_MAX, val<TypeParam>(9)); },
+      [&] { a.InsertAt(INT_MAX - 1, val<TypeParam>(9), 2); },
+      [&] { a.InsertAt(1, val<TypeParam>(9), INT_MAX); },
+      [&] { a.InsertAt(INT_MAX, &other); },
+  };
+  for (const auto& call : calls) {
+    bool thrown = false;
+    try {
+      call();
+    } catch (CMemoryException* e) {
+      thrown = true;
+      e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(contents(a), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a.getAllocatedSize(), 5);
+  }
 }
 
 TEST(ADWordArrayTest, EqualityComparesSizeAndElementsInOrder) {

@@ -13,6 +13,8 @@
 //   bench_collections_array --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include "BenchTimes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -47,55 +49,27 @@ void VectorPushBack(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Console output as usual, plus each benchmark's CPU time per iteration: the median when
-// repetitions are aggregated, else the fastest run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-      const double t = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians_[name] = t;
-      } else {
-        auto it = singles_.find(name);
-        if (it == singles_.end() || t < it->second) singles_[name] = t;
-      }
-    }
+// The ratio table printed after the runs.
+void printRatios(const BenchTimes& times) {
+  std::printf("\nADWordArray::Add time / std::vector::push_back time (median CPU time)\n");
+  for (int n : kCounts) {
+    auto own = times.find("add/ADWordArray/" + std::to_string(n));
+    auto peer = times.find("add/std_vector/" + std::to_string(n));
+    if (own == times.end() || peer == times.end()) continue;
+    std::printf("%8d words: %6.2f   (%.0f ns vs %.0f ns)\n", n, own->second / peer->second,
+                own->second, peer->second);
   }
+}
 
-  void printRatios() const {
-    std::map<std::string, double> times = singles_;
-    for (const auto& [name, t] : medians_) times[name] = t;
-    std::printf("\nADWordArray::Add time / std::vector::push_back time (median CPU time)\n");
-    for (int n : kCounts) {
-      auto own = times.find("add/ADWordArray/" + std::to_string(n));
-      auto peer = times.find("add/std_vector/" + std::to_string(n));
-      if (own == times.end() || peer == times.end()) continue;
-      std::printf("%8d words: %6.2f   (%.0f ns vs %.0f ns)\n", n, own->second / peer->second,
-                  own->second, peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+void registerAll() {
   for (int n : kCounts) {
     benchmark::RegisterBenchmark("add/ADWordArray", DWordArrayAdd)->Arg(n);
     benchmark::RegisterBenchmark("add/std_vector", VectorPushBack)->Arg(n);
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv, registerAll, printRatios, true);
 }

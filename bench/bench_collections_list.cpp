@@ -6,6 +6,8 @@
 //       --benchmark_enable_random_interleaving=true    (steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
+#include "BenchTimes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -100,69 +102,40 @@ void MixedStdList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// "name/size/impl" (built with append: g++ 12 at -O3 warns falsely about chained concatenation).
+std::string caseName(const char* op, int n, const char* impl) {
+  std::string name = op;
+  name.append("/").append(std::to_string(n)).append("/").append(impl);
+  return name;
+}
+
 void registerAll() {
   for (int n : kSizes) {
-    const std::string size = "/" + std::to_string(n);
-    benchmark::RegisterBenchmark(("fill_drain" + size + "/APtrList").c_str(), FillDrainAPtrList)
+    benchmark::RegisterBenchmark(caseName("fill_drain", n, "APtrList").c_str(), FillDrainAPtrList)
         ->Arg(n);
-    benchmark::RegisterBenchmark(("fill_drain" + size + "/std_list").c_str(), FillDrainStdList)
+    benchmark::RegisterBenchmark(caseName("fill_drain", n, "std_list").c_str(), FillDrainStdList)
         ->Arg(n);
-    benchmark::RegisterBenchmark(("mixed" + size + "/APtrList").c_str(), MixedAPtrList)->Arg(n);
-    benchmark::RegisterBenchmark(("mixed" + size + "/std_list").c_str(), MixedStdList)->Arg(n);
+    benchmark::RegisterBenchmark(caseName("mixed", n, "APtrList").c_str(), MixedAPtrList)->Arg(n);
+    benchmark::RegisterBenchmark(caseName("mixed", n, "std_list").c_str(), MixedStdList)->Arg(n);
   }
 }
 
-// Console output as usual, plus each benchmark's CPU time per iteration: the median when
-// repetitions are aggregated, else the fastest run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      // The name without the argument suffix Arg() appends: "mixed/1024/APtrList".
-      std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians_[name] = t;
-      } else {
-        auto it = singles_.find(name);
-        if (it == singles_.end() || t < it->second) singles_[name] = t;
-      }
+// The ratio table printed after the runs.
+void printRatios(const BenchTimes& times) {
+  std::printf("\nAPtrList time / std::list<void*> time (median CPU ns per iteration)\n");
+  for (const char* op : {"fill_drain", "mixed"}) {
+    for (int n : kSizes) {
+      auto own = times.find(caseName(op, n, "APtrList"));
+      auto peer = times.find(caseName(op, n, "std_list"));
+      if (own == times.end() || peer == times.end()) continue;
+      std::printf("%-10s %6d = %5.2f   (%.0f ns vs %.0f ns)%s\n", op, n, own->second / peer->second,
+                  own->second, peer->second, own->second > peer->second ? "  SLOWER" : "");
     }
   }
-
-  void printRatios() const {
-    std::map<std::string, double> times = singles_;
-    for (const auto& [name, t] : medians_) times[name] = t;
-    std::printf("\nAPtrList time / std::list<void*> time (median CPU ns per iteration)\n");
-    for (const char* op : {"fill_drain", "mixed"}) {
-      for (int n : kSizes) {
-        const std::string prefix = std::string(op) + "/" + std::to_string(n) + "/";
-        auto own = times.find(prefix + "APtrList");
-        auto peer = times.find(prefix + "std_list");
-        if (own == times.end() || peer == times.end()) continue;
-        std::printf("%-18s = %5.2f   (%.0f ns vs %.0f ns)%s\n", prefix.c_str(),
-                    own->second / peer->second, own->second, peer->second,
-                    own->second > peer->second ? "  SLOWER" : "");
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv, registerAll, printRatios);
 }

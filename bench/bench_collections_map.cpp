@@ -7,6 +7,8 @@
 //   bench_collections_map --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include "BenchTimes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -209,54 +211,22 @@ void registerAll() {
   }
 }
 
-// Console output as usual, plus each benchmark's CPU time per iteration (steadier than wall time
-// on a shared machine): the median when repetitions are aggregated, else the fastest run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians_[name] = t;
-      } else {
-        auto it = singles_.find(name);
-        if (it == singles_.end() || t < it->second) singles_[name] = t;
-      }
-    }
+// The ratio table printed after the runs.
+void printRatios(const BenchTimes& times) {
+  std::printf(
+      "\nzrutil time / std time (median CPU ns per iteration; table17 = the fixed "
+      "default table, table4099 = InitHashTable(4099))\n");
+  for (const std::string& c : g_cases) {
+    const auto own = times.find(c + "/zrutil");
+    const auto peer = times.find(c + "/std");
+    if (own == times.end() || peer == times.end()) continue;
+    std::printf("%-26s %6.2f   (%.0f ns vs %.0f ns)\n", c.c_str(), own->second / peer->second,
+                own->second, peer->second);
   }
-
-  void printRatios() const {
-    std::map<std::string, double> times = singles_;
-    for (const auto& [name, t] : medians_) times[name] = t;
-    std::printf(
-        "\nzrutil time / std time (median CPU ns per iteration; table17 = the fixed "
-        "default table, table4099 = InitHashTable(4099))\n");
-    for (const std::string& c : g_cases) {
-      const auto own = times.find(c + "/zrutil");
-      const auto peer = times.find(c + "/std");
-      if (own == times.end() || peer == times.end()) continue;
-      std::printf("%-26s %6.2f   (%.0f ns vs %.0f ns)\n", c.c_str(), own->second / peer->second,
-                  own->second, peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv, registerAll, printRatios);
 }

@@ -6,6 +6,8 @@
 //       --benchmark_enable_random_interleaving=true    (steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
+#include "BenchTimes.h"
+
 #include <codecvt>
 #include <cstdio>
 #include <limits>
@@ -334,64 +336,32 @@ void registerAll() {
 #endif
 }
 
-// Console output as usual, plus each benchmark's CPU time per iteration (steadier than wall time
-// on a shared machine): the median when repetitions are aggregated, else the fastest run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians_[name] = t;
-      } else {
-        auto it = singles_.find(name);
-        if (it == singles_.end() || t < it->second) singles_[name] = t;
+// The ratio table printed after the runs.
+void printRatios(const BenchTimes& times) {
+  std::printf("\nAString time / fastest peer time (median CPU ns per iteration)\n");
+  for (const Op& op : kOps) {
+    const std::string prefix = std::string(op.name) + "/";
+    double own = -1, best = std::numeric_limits<double>::max();
+    std::string bestName;
+    for (const auto& [name, t] : times) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      const std::string impl = name.substr(prefix.size());
+      if (impl == "AString") {
+        own = t;
+      } else if (t < best) {
+        best = t;
+        bestName = impl;
       }
     }
+    if (own < 0 || bestName.empty()) continue;
+    std::printf("%-15s AString/%-12s = %5.2f   (%.1f ns vs %.1f ns)%s\n", op.name, bestName.c_str(),
+                own / best, own, best,
+                op.reportOnly ? "  [report only]" : (own / best > 1.5 ? "  ABOVE 1.5" : ""));
   }
-
-  void printRatios() const {
-    std::map<std::string, double> times = singles_;
-    for (const auto& [name, t] : medians_) times[name] = t;
-    std::printf("\nAString time / fastest peer time (median CPU ns per iteration)\n");
-    for (const Op& op : kOps) {
-      const std::string prefix = std::string(op.name) + "/";
-      double own = -1, best = std::numeric_limits<double>::max();
-      std::string bestName;
-      for (const auto& [name, t] : times) {
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string impl = name.substr(prefix.size());
-        if (impl == "AString") {
-          own = t;
-        } else if (t < best) {
-          best = t;
-          bestName = impl;
-        }
-      }
-      if (own < 0 || bestName.empty()) continue;
-      std::printf("%-15s AString/%-12s = %5.2f   (%.1f ns vs %.1f ns)%s\n", op.name,
-                  bestName.c_str(), own / best, own, best,
-                  op.reportOnly ? "  [report only]" : (own / best > 1.5 ? "  ABOVE 1.5" : ""));
-    }
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv, registerAll, printRatios);
 }

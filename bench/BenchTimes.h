@@ -1,0 +1,66 @@
+// BenchTimes: Google Benchmark's console output plus each benchmark's CPU time per iteration,
+// for the ratio tables that the benchmark programs print after their runs.
+//
+//   int main(int argc, char** argv) {
+//     return runBenchmarks(argc, argv, registerAll, [](const BenchTimes& t) { ... });
+//   }
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+/// Benchmark name -> CPU time per iteration in nanoseconds.
+using BenchTimes = std::map<std::string, double>;
+
+/// CPU time is steadier than wall time on a shared machine. A benchmark's time is the median
+/// when repetitions are aggregated, else its fastest run.
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  /// `withArgs`: key the times by "name/args" (for benchmarks registered with Arg()).
+  explicit TimesReporter(bool withArgs = false) : withArgs_(withArgs) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      std::string name = r.run_name.function_name;
+      if (withArgs_ && !r.run_name.args.empty()) name += "/" + r.run_name.args;
+      const double t = r.GetAdjustedCPUTime();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") medians_[name] = t;
+      } else {
+        auto it = singles_.find(name);
+        if (it == singles_.end() || t < it->second) singles_[name] = t;
+      }
+    }
+  }
+
+  BenchTimes times() const {
+    BenchTimes all = singles_;
+    for (const auto& [name, t] : medians_) all[name] = t;
+    return all;
+  }
+
+ private:
+  bool withArgs_;
+  BenchTimes medians_;
+  BenchTimes singles_;
+};
+
+/// Runs the benchmarks that `registerAll` registers, then hands their times to `report`.
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& registerAll,
+                         const std::function<void(const BenchTimes&)>& report,
+                         bool withArgs = false) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  TimesReporter reporter(withArgs);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter.times());
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,7 +4,7 @@
 // Integers, strings and characters are formatted here, and so are finite doubles in the e, f and
 // g styles (std::to_chars yields printf's exact digits; the locale's decimal point is put in
 // here). Everything else of floating point, and %p, goes through the C library's snprintf with a
-// rebuilt narrow specification, so LC_NUMERIC is honoured throughout.
+// rebuilt narrow conversion directive, so LC_NUMERIC is honoured throughout.
 #include "zrutil/platform/WideFormat.h"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ struct Args {
 
 enum class Length { kNone, kHH, kH, kL, kLL, kLongDouble, kJ, kZ, kT, kI64, kI32, kPtr };
 
-struct Spec {
+struct Directive {
   bool minus = false, plus = false, space = false, hash = false, zero = false;
   int width = 0;
   int precision = -1;  // -1: none
@@ -157,14 +157,14 @@ unsigned long long unsignedArg(Args& a, Length length) {
 
 // Pads `body` units of content to the width: spaces on the left, or on the right with '-'.
 template <typename Emit>
-void padded(Sink& out, const Spec& s, size_t body, Emit emit) {
+void padded(Sink& out, const Directive& s, size_t body, Emit emit) {
   const size_t pad = static_cast<size_t>(s.width) > body ? s.width - body : 0;
   if (!s.minus) out.fill(u' ', pad);
   emit();
   if (s.minus) out.fill(u' ', pad);
 }
 
-void formatInteger(Sink& out, const Spec& s, bool negative, unsigned long long magnitude) {
+void formatInteger(Sink& out, const Directive& s, bool negative, unsigned long long magnitude) {
   const unsigned base = s.conv == u'o' ? 8 : (s.conv == u'x' || s.conv == u'X') ? 16 : 10;
   const char* digitSet = s.conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[24];
@@ -222,33 +222,33 @@ void writeNarrow(Sink& out, const char* s, size_t n) {
   out.writeAscii(s, n);
 }
 
-// Formats with snprintf and a narrow specification rebuilt from `s`; width and precision travel
-// as '*' arguments.
+// Formats with snprintf and a narrow conversion directive rebuilt from `s`; width and precision
+// travel as '*' arguments.
 template <typename T>
-bool formatWithC(Sink& out, const Spec& s, T value) {
-  char spec[16];
+bool formatWithC(Sink& out, const Directive& s, T value) {
+  char directive[16];
   size_t k = 0;
-  spec[k++] = '%';
-  if (s.minus) spec[k++] = '-';
+  directive[k++] = '%';
+  if (s.minus) directive[k++] = '-';
   if (s.conv != u'p') {
-    if (s.plus) spec[k++] = '+';
-    if (s.space) spec[k++] = ' ';
-    if (s.hash) spec[k++] = '#';
-    if (s.zero) spec[k++] = '0';
+    if (s.plus) directive[k++] = '+';
+    if (s.space) directive[k++] = ' ';
+    if (s.hash) directive[k++] = '#';
+    if (s.zero) directive[k++] = '0';
   }
-  spec[k++] = '*';
+  directive[k++] = '*';
   const bool precision = s.precision >= 0 && s.conv != u'p';
   if (precision) {
-    spec[k++] = '.';
-    spec[k++] = '*';
+    directive[k++] = '.';
+    directive[k++] = '*';
   }
-  if constexpr (std::is_same_v<T, long double>) spec[k++] = 'L';
-  spec[k++] = static_cast<char>(s.conv);
-  spec[k] = '\0';
+  if constexpr (std::is_same_v<T, long double>) directive[k++] = 'L';
+  directive[k++] = static_cast<char>(s.conv);
+  directive[k] = '\0';
 
   auto print = [&](char* buf, size_t size) {
-    return precision ? std::snprintf(buf, size, spec, s.width, s.precision, value)
-                     : std::snprintf(buf, size, spec, s.width, value);
+    return precision ? std::snprintf(buf, size, directive, s.width, s.precision, value)
+                     : std::snprintf(buf, size, directive, s.width, value);
   };
   char stack[256];
   int n = print(stack, sizeof stack);
@@ -263,10 +263,10 @@ bool formatWithC(Sink& out, const Spec& s, T value) {
   return true;
 }
 
-// Finite doubles in %e %E %f %F %g %G without '#'. std::to_chars is specified to give the digits
+// Finite doubles in %e %E %f %F %g %G without '#'. std::to_chars is defined to give the digits
 // printf gives in the "C" locale and is several times faster; the sign flags, zero padding and
 // the locale's decimal point are applied here. Anything else goes to the C library.
-bool formatDouble(Sink& out, const Spec& s, double value) {
+bool formatDouble(Sink& out, const Directive& s, double value) {
   const int precision = s.precision < 0 ? 6 : s.precision;
   if (s.hash || !std::isfinite(value) || precision > 100) return formatWithC(out, s, value);
   const char16_t conv = s.conv;
@@ -335,13 +335,13 @@ bool formatDouble(Sink& out, const Spec& s, double value) {
 }
 
 // True when the conversion takes 8-bit data: 'h' always, the capital letter unless 'l' or 'w'.
-bool narrowData(const Spec& s) {
+bool narrowData(const Directive& s) {
   if (s.length == Length::kH) return true;
   if (s.length == Length::kL) return false;
   return s.conv == u'S' || s.conv == u'C';
 }
 
-void formatWideString(Sink& out, const Spec& s, const char16_t* str) {
+void formatWideString(Sink& out, const Directive& s, const char16_t* str) {
   size_t n = 0;
   if (s.precision < 0) {
     while (str[n]) ++n;
@@ -355,7 +355,7 @@ void formatWideString(Sink& out, const Spec& s, const char16_t* str) {
   padded(out, s, n, [&] { out.write(str, n); });
 }
 
-void formatNarrowString(Sink& out, const Spec& s, const char* str) {
+void formatNarrowString(Sink& out, const Directive& s, const char* str) {
   size_t n = s.precision < 0 ? std::strlen(str) : strnlen(str, static_cast<size_t>(s.precision));
   if (s.precision >= 0 && n == static_cast<size_t>(s.precision)) {
     // Cut by the precision: drop a UTF-8 sequence left incomplete rather than decode it to U+FFFD.
@@ -379,7 +379,7 @@ void formatNarrowString(Sink& out, const Spec& s, const char* str) {
   padded(out, s, units, [&] { out.write(wide, units); });
 }
 
-bool convert(Sink& out, Spec& s, Args& a) {
+bool convert(Sink& out, Directive& s, Args& a) {
   switch (s.conv) {
     case u'd':
     case u'i': {
@@ -442,9 +442,9 @@ bool convert(Sink& out, Spec& s, Args& a) {
   }
 }
 
-// Parses the specification after a '%' and formats it; false when the format is malformed.
+// Parses the conversion directive after a '%' and formats it; false when the format is malformed.
 bool conversion(Sink& out, const char16_t*& p, Args& a) {
-  Spec s;
+  Directive s;
   for (;; ++p) {
     if (*p == u'-') {
       s.minus = true;
@@ -529,7 +529,7 @@ bool conversion(Sink& out, const char16_t*& p, Args& a) {
     default:
       break;
   }
-  if (*p == u'\0') return false;  // the format ends inside the specification
+  if (*p == u'\0') return false;  // the format ends inside a directive
   s.conv = *p++;
   return convert(out, s, a);
 }

@@ -31,7 +31,6 @@ class AHashMap {
 
   /// `blockSize` entries are allocated at a time; values below 1 count as 1.
   explicit AHashMap(int blockSize = 10) : m_pool(blockSize) {}
-  ~AHashMap() { RemoveAll(); }
   AHashMap(const AHashMap&) = delete;
   AHashMap& operator=(const AHashMap&) = delete;
 
@@ -155,6 +154,10 @@ class AHashMap {
   int GetBlockCount() const { return m_pool.blockCount(); }
   /// True while the bucket table is allocated.
   bool HasHashTable() const { return m_pHashTable != nullptr; }
+
+ protected:
+  // Maps are destroyed as the classes built on this one, never through a pointer to it.
+  ~AHashMap() { RemoveAll(); }
 
  private:
   struct Entry {

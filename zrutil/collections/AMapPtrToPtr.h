@@ -10,7 +10,7 @@
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"
 
-class ZR_API AMapPtrToPtr : public ARoot, private AHashMap<void*> {
+class ZR_API AMapPtrToPtr : public ARoot, public AHashMap<void*> {
   ZR_DECLARE_PERSISTENT(AMapPtrToPtr)
   using Base = AHashMap<void*>;
 
@@ -18,30 +18,6 @@ class ZR_API AMapPtrToPtr : public ARoot, private AHashMap<void*> {
   /// `blockSize` entries are allocated at a time (values below 1 count as 1).
   explicit AMapPtrToPtr(int blockSize = 10);
   ~AMapPtrToPtr() override;
-
-  using Base::HashValue;
-  using Base::kDefaultHashTableSize;
-
-  using Base::GetCount;
-  using Base::GetHashTableSize;
-  using Base::IsEmpty;
-
-  using Base::HashKey;
-  using Base::Lookup;
-  using Base::operator[];
-  using Base::RemoveAll;
-  using Base::RemoveKey;
-  using Base::SetAt;
-
-  using Base::InitHashTable;
-
-  using Base::BeforeStartPosition;
-  using Base::GetNextAssoc;
-  using Base::GetStartPosition;
-
-  using Base::GetBlockCount;
-  using Base::GetBlockSize;
-  using Base::HasHashTable;
 
   /// The key's value, or null when the key is absent.
   void* GetValueAt(void* key) const;

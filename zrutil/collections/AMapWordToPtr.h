@@ -10,7 +10,7 @@
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"
 
-class ZR_API AMapWordToPtr : public ARoot, private AHashMap<unsigned short> {
+class ZR_API AMapWordToPtr : public ARoot, public AHashMap<unsigned short> {
   ZR_DECLARE_PERSISTENT(AMapWordToPtr)
   using Base = AHashMap<unsigned short>;
 
@@ -18,28 +18,4 @@ class ZR_API AMapWordToPtr : public ARoot, private AHashMap<unsigned short> {
   /// `blockSize` entries are allocated at a time (values below 1 count as 1).
   explicit AMapWordToPtr(int blockSize = 10);
   ~AMapWordToPtr() override;
-
-  using Base::HashValue;
-  using Base::kDefaultHashTableSize;
-
-  using Base::GetCount;
-  using Base::GetHashTableSize;
-  using Base::IsEmpty;
-
-  using Base::HashKey;
-  using Base::Lookup;
-  using Base::operator[];
-  using Base::RemoveAll;
-  using Base::RemoveKey;
-  using Base::SetAt;
-
-  using Base::InitHashTable;
-
-  using Base::BeforeStartPosition;
-  using Base::GetNextAssoc;
-  using Base::GetStartPosition;
-
-  using Base::GetBlockCount;
-  using Base::GetBlockSize;
-  using Base::HasHashTable;
 };

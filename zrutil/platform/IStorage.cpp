@@ -317,9 +317,10 @@ HRESULT IStorage::checkWritable(unsigned long mode) const {
   return S_OK;
 }
 
-HRESULT IStorage::CreateStream(const char16_t* name, unsigned long mode, IStream** stream) {
-  if (!stream) return STG_E_INVALIDPOINTER;
-  *stream = nullptr;
+// Makes an empty stream or storage `name` (validated), replacing an existing one only with
+// STGM_CREATE.
+HRESULT IStorage::newChild(const char16_t* name, unsigned long mode, bool isStorage,
+                           std::shared_ptr<StorageNode>& node) {
   if (!validName(name)) return STG_E_INVALIDNAME;
   if (!m_doc->writable) return STG_E_ACCESSDENIED;
   if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
@@ -328,9 +329,32 @@ HRESULT IStorage::CreateStream(const char16_t* name, unsigned long mode, IStream
     if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
     m_node->children.erase(it);
   }
-  auto node = std::make_shared<StorageNode>();
+  node = std::make_shared<StorageNode>();
+  node->isStorage = isStorage;
   m_node->children[name] = node;
   m_doc->dirty = true;
+  return S_OK;
+}
+
+// Finds the existing stream or storage `name`; `storedName` gets the name as stored.
+HRESULT IStorage::existingChild(const char16_t* name, unsigned long mode, bool isStorage,
+                                std::shared_ptr<StorageNode>& node, std::u16string& storedName) {
+  if (!validName(name)) return STG_E_INVALIDNAME;
+  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
+  auto it = findChild(*m_node, name);
+  if (it == m_node->children.end() || it->second->isStorage != isStorage) {
+    return STG_E_FILENOTFOUND;
+  }
+  node = it->second;
+  storedName = it->first;
+  return S_OK;
+}
+
+HRESULT IStorage::CreateStream(const char16_t* name, unsigned long mode, IStream** stream) {
+  if (!stream) return STG_E_INVALIDPOINTER;
+  *stream = nullptr;
+  std::shared_ptr<StorageNode> node;
+  if (HRESULT hr = newChild(name, mode, false, node); hr != S_OK) return hr;
   *stream = new StreamImpl(m_doc, node, name, mode);
   return S_OK;
 }
@@ -338,29 +362,18 @@ HRESULT IStorage::CreateStream(const char16_t* name, unsigned long mode, IStream
 HRESULT IStorage::OpenStream(const char16_t* name, unsigned long mode, IStream** stream) {
   if (!stream) return STG_E_INVALIDPOINTER;
   *stream = nullptr;
-  if (!validName(name)) return STG_E_INVALIDNAME;
-  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
-  auto it = findChild(*m_node, name);
-  if (it == m_node->children.end() || it->second->isStorage) return STG_E_FILENOTFOUND;
-  *stream = new StreamImpl(m_doc, it->second, it->first, mode);
+  std::shared_ptr<StorageNode> node;
+  std::u16string storedName;
+  if (HRESULT hr = existingChild(name, mode, false, node, storedName); hr != S_OK) return hr;
+  *stream = new StreamImpl(m_doc, node, storedName, mode);
   return S_OK;
 }
 
 HRESULT IStorage::CreateStorage(const char16_t* name, unsigned long mode, IStorage** storage) {
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
-  if (!validName(name)) return STG_E_INVALIDNAME;
-  if (!m_doc->writable) return STG_E_ACCESSDENIED;
-  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
-  auto it = findChild(*m_node, name);
-  if (it != m_node->children.end()) {
-    if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-    m_node->children.erase(it);
-  }
-  auto node = std::make_shared<StorageNode>();
-  node->isStorage = true;
-  m_node->children[name] = node;
-  m_doc->dirty = true;
+  std::shared_ptr<StorageNode> node;
+  if (HRESULT hr = newChild(name, mode, true, node); hr != S_OK) return hr;
   *storage = new IStorage(m_doc, node);
   return S_OK;
 }
@@ -368,11 +381,10 @@ HRESULT IStorage::CreateStorage(const char16_t* name, unsigned long mode, IStora
 HRESULT IStorage::OpenStorage(const char16_t* name, unsigned long mode, IStorage** storage) {
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
-  if (!validName(name)) return STG_E_INVALIDNAME;
-  if (HRESULT hr = checkWritable(mode); hr != S_OK) return hr;
-  auto it = findChild(*m_node, name);
-  if (it == m_node->children.end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
-  *storage = new IStorage(m_doc, it->second);
+  std::shared_ptr<StorageNode> node;
+  std::u16string storedName;
+  if (HRESULT hr = existingChild(name, mode, true, node, storedName); hr != S_OK) return hr;
+  *storage = new IStorage(m_doc, node);
   return S_OK;
 }
 

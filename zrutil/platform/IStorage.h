@@ -60,6 +60,11 @@ class ZR_API IStorage {
   IStorage(const IStorage&) = delete;
   IStorage& operator=(const IStorage&) = delete;
   HRESULT checkWritable(unsigned long mode) const;
+  HRESULT newChild(const char16_t* name, unsigned long mode, bool isStorage,
+                   std::shared_ptr<zr::platform::StorageNode>& node);
+  HRESULT existingChild(const char16_t* name, unsigned long mode, bool isStorage,
+                        std::shared_ptr<zr::platform::StorageNode>& node,
+                        std::u16string& storedName);
 
   std::shared_ptr<zr::platform::StorageDocument> m_doc;
   std::shared_ptr<zr::platform::StorageNode> m_node;

@@ -55,7 +55,6 @@
 #include "zrutil/platform/CString.h"
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/ConsoleMessageBoxPresenter.h"
-#include "zrutil/platform/FileOps.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/IStorage.h"
 #include "zrutil/platform/IStream.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/platform/FileOps.h"
+#include "zrutil/platform/FileSystem.h"
 
 IMPLEMENT_DYNAMIC(AFile, CObject)
 
-using zr::platform::FileOps;
+using zr::platform::FileSystem;
 
 AFile::AFile() = default;
 
@@ -73,8 +73,10 @@ int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
       e->Delete();
     }
   }
-  std::u16string full;
-  if (path && FileOps::fullPath(path, full)) m_path = AFilePath(full.c_str());
+  if (path && *path) {
+    const std::string full = FileSystem::absolutePath(FileSystem::toNative(path));
+    if (!full.empty()) m_path = AFilePath(FileSystem::fromNative(full).c_str());
+  }
   m_bOpen = 1;
   return 1;
 }
@@ -164,10 +166,10 @@ AString AFile::GetPath() const {
 }
 
 int AFile::DeleteFileW(const AFilePath& path, int makeAccessible) {
-  const AString full = path.GetFullPath();
+  const std::string full = FileSystem::toNative(path.GetFullPath().view());
   // Unlinking a symbolic link needs nothing of its target, so a link's target is never touched.
-  if (makeAccessible && FileOps::kind(full) != FileOps::Kind::symlink) MakeFileAccessable(path);
-  return FileOps::removeFile(full) == 0 ? 1 : 0;
+  if (makeAccessible && !FileSystem::isSymlink(full)) MakeFileAccessable(path);
+  return FileSystem::removeFile(full) == 0 ? 1 : 0;
 }
 
 int AFile::MakeFileAccessable(const AFilePath& path) {
@@ -186,25 +188,26 @@ int AFile::MakeFileAccessable(const AFilePath& path) {
 }
 
 int AFile::RecursiveDelete(AFilePath& path) {
-  const AString full = path.GetFullPath();
-  const FileOps::Kind kind = FileOps::kind(full);
-  if (kind == FileOps::Kind::missing) return 0;
-  if (kind != FileOps::Kind::directory) return DeleteFileW(path, 1);
+  const std::string full = FileSystem::toNative(path.GetFullPath().view());
+  FileSystem::EntryType type;
+  if (!FileSystem::entryType(full, type)) return 0;
+  if (type != FileSystem::EntryType::Directory) return DeleteFileW(path, 1);
   // A directory without write permission keeps its entries; unprotect it first.
   MakeFileAccessable(path);
-  std::vector<std::u16string> names;
-  if (!FileOps::listDirectory(full, names)) return 0;
-  std::u16string base = full.toU16String();
-  if (base.empty() || base.back() != u'/') base += u'/';
-  for (const std::u16string& name : names) {
-    AFilePath child((base + name).c_str());
-    if (FileOps::kind(child) == FileOps::Kind::directory) {
+  // The folder is read without following a link, and each entry's type is the link-free one
+  // the listing reports: a link inside the tree is unlinked, never walked into.
+  std::vector<FileSystem::DirEntry> entries;
+  if (FileSystem::listDirectory(full, entries, false) != 0) return 0;
+  const std::string base = full.back() == '/' ? full : full + '/';
+  for (const FileSystem::DirEntry& entry : entries) {
+    AFilePath child(FileSystem::fromNative(base + entry.name).c_str());
+    if (entry.type == FileSystem::EntryType::Directory) {
       RecursiveDelete(child);
     } else {
       DeleteFileW(child, 1);
     }
   }
-  return FileOps::removeDirectory(full) == 0 ? 1 : 0;
+  return FileSystem::removeDirectory(full) == 0 ? 1 : 0;
 }
 
 int AFile::GetStatus(const char16_t* path, CFileStatus& status) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "zrutil/platform/FileOps.h"
+#include "zrutil/platform/FileSystem.h"
+
+using zr::platform::FileSystem;
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -145,9 +147,10 @@ bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
     return false;
   };
   if (!path || !*path) return fail(ENOENT);
-  std::u16string full;
-  if (!zr::platform::FileOps::fullPath(path, full)) return fail(errno ? errno : ENOENT);
-  const std::string native = zr::platform::FileOps::toNative(path);
+  const std::string native = FileSystem::toNative(path);
+  const std::string fullNative = FileSystem::fullPath(native);
+  if (fullNative.empty()) return fail(errno ? errno : ENOENT);
+  const std::u16string full = FileSystem::fromNative(fullNative);
 
   const unsigned access = flags & 3u;
   int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -295,8 +298,9 @@ CString CFile::GetFilePath() const {
 }
 
 bool CFile::GetStatus(const char16_t* path, CFileStatus& status) {
-  std::u16string full;
-  if (!zr::platform::FileOps::fullPath(path, full) || full.size() >= 260) {
+  const std::string fullNative = path ? FileSystem::fullPath(FileSystem::toNative(path)) : "";
+  const std::u16string full = FileSystem::fromNative(fullNative);
+  if (full.empty() || full.size() >= 260) {
     status.m_szFullName[0] = 0;
     return false;
   }
@@ -304,8 +308,8 @@ bool CFile::GetStatus(const char16_t* path, CFileStatus& status) {
   status.m_szFullName[full.size()] = 0;
 
   struct statx sx;
-  const std::string native = zr::platform::FileOps::toNative(full.c_str());
-  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if (statx(AT_FDCWD, fullNative.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return false;
   unsigned char attr = 0;
   if (!(sx.stx_mode & S_IWUSR)) attr |= CFileStatus::readOnly;
   std::u16string name = lastComponent(full);
@@ -328,7 +332,7 @@ bool CFile::GetStatus(const char16_t* path, CFileStatus& status) {
 }
 
 void CFile::SetStatus(const char16_t* path, const CFileStatus& status) {
-  const std::string native = zr::platform::FileOps::toNative(path);
+  const std::string native = path ? FileSystem::toNative(path) : std::string();
   struct stat st;
   if (!path || stat(native.c_str(), &st) != 0) {
     int err = path ? errno : EINVAL;

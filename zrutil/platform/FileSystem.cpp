@@ -136,6 +136,12 @@ std::u16string FileSystem::fromNative(std::string_view path) {
   return CodePage::utf8ToUtf16(path.data(), path.size());
 }
 
+std::string FileSystem::fullPath(std::string_view path) {
+  std::string full = absolutePath(path);
+  if (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
 std::string FileSystem::normalize(std::string_view path) {
   std::vector<std::string_view> parts;
   size_t i = 0;
@@ -185,6 +191,16 @@ bool FileSystem::isDirectory(const std::string& path) {
 bool FileSystem::isSymlink(const std::string& path) {
   struct stat st;
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool FileSystem::entryType(const std::string& path, EntryType& type) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+  type = S_ISLNK(st.st_mode)   ? EntryType::Symlink
+         : S_ISDIR(st.st_mode) ? EntryType::Directory
+         : S_ISREG(st.st_mode) ? EntryType::File
+                               : EntryType::Other;
+  return true;
 }
 
 // ---- Changes ----
@@ -298,9 +314,9 @@ int FileSystem::createUniqueFile(const std::string& dir, const std::string& pref
   return 0;
 }
 
-int FileSystem::listDirectory(const std::string& dir, std::vector<DirEntry>& out) {
+int FileSystem::listDirectory(const std::string& dir, std::vector<DirEntry>& out, bool followLink) {
   out.clear();
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return errno;
   DIR* d = ::fdopendir(fd);
   if (!d) {

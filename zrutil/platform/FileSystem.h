@@ -33,6 +33,8 @@ class ZR_API FileSystem {
   /// of `path` is kept (except on "/"). Symbolic links are not resolved; nothing need exist.
   /// Empty input, or a failing current-directory query for a relative path, gives "".
   static std::string absolutePath(std::string_view path);
+  /// absolutePath without a trailing '/' (but "/" itself): the form files record as their name.
+  static std::string fullPath(std::string_view path);
   /// Lexical normalisation of an absolute path (as absolutePath, without the current
   /// directory). A relative `path` is normalised as if it started at the root.
   static std::string normalize(std::string_view path);
@@ -45,6 +47,9 @@ class ZR_API FileSystem {
   static bool isDirectory(const std::string& path);
   /// lstat succeeds and names a symbolic link.
   static bool isSymlink(const std::string& path);
+  /// What `path` itself is, seen without following a final symbolic link; false when it does
+  /// not exist.
+  static bool entryType(const std::string& path, EntryType& type);
 
   // ---- Changes ----
 
@@ -88,8 +93,10 @@ class ZR_API FileSystem {
   static int createUniqueFile(const std::string& dir, const std::string& prefix,
                               const std::string& suffix, std::string& path);
   /// The entries of folder `dir` except "." and "..", in the file system's order, each with its
-  /// type seen without following links. 0 or errno (`out` emptied first).
-  static int listDirectory(const std::string& dir, std::vector<DirEntry>& out);
+  /// type seen without following links. With `followLink` false, a `dir` that is (or was
+  /// swapped for) a symbolic link is not read (ELOOP). 0 or errno (`out` emptied first).
+  static int listDirectory(const std::string& dir, std::vector<DirEntry>& out,
+                           bool followLink = true);
   /// Copies the regular file `from` to `to`. The bytes go to a new exclusive file beside `to`
   /// which then gets the source's permission bits (rwx of owner, group, others) and
   /// modification time and is renamed onto `to`: an existing target is replaced only after

@@ -18,7 +18,7 @@
 
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/FileOps.h"
+#include "zrutil/platform/FileSystem.h"
 
 namespace zr::platform {
 
@@ -429,8 +429,9 @@ HRESULT StgCreateDocfile(const char16_t* path, unsigned long mode, IStorage** st
   if (!path || !*path) return STG_E_INVALIDNAME;
   const unsigned long access = mode & 3u;
   if (access == 3u || access == STGM_READ) return STG_E_INVALIDFLAG;
+  zr::platform::FileSystem::EntryType existing;
   if (!(mode & STGM_CREATE) &&
-      zr::platform::FileOps::kind(path) != zr::platform::FileOps::Kind::missing) {
+      zr::platform::FileSystem::entryType(zr::platform::FileSystem::toNative(path), existing)) {
     return STG_E_FILEALREADYEXISTS;
   }
   auto doc = std::make_shared<StorageDocument>();

@@ -55,7 +55,7 @@ unsigned AFile::TranslateOpenFlags(unsigned flags) {
   return mode;
 }
 
-int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
+void AFile::closeForReopen() {
   if (m_bOpen) {
     try {
       Close();
@@ -64,8 +64,11 @@ int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
     }
   }
   m_bOpen = 0;
-  if (!m_pFile) m_pFile = new CFile();
-  if (!m_pFile->Open(path, TranslateOpenFlags(flags), error)) return 0;
+}
+
+bool AFile::openPlatform(const char16_t* path, unsigned mode, unsigned flags,
+                         AFileException* error) {
+  if (!m_pFile->Open(path, mode, error)) return false;
   if (flags & fileAppend) {
     try {
       m_pFile->SeekToEnd();
@@ -73,8 +76,15 @@ int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
       e->Delete();
     }
   }
+  return true;
+}
+
+int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
+  closeForReopen();
+  if (!m_pFile) m_pFile = new CFile();
+  if (!openPlatform(path, TranslateOpenFlags(flags), flags, error)) return 0;
   if (path && *path) {
-    const std::string full = FileSystem::absolutePath(FileSystem::toNative(path));
+    const std::string full = FileSystem::fullPath(FileSystem::toNative(path));
     if (!full.empty()) m_path = AFilePath(FileSystem::fromNative(full).c_str());
   }
   m_bOpen = 1;

@@ -110,6 +110,11 @@ class ZR_API AFile : public CObject {
  protected:
   /// The platform object or a raised CFileException* (invalidFile) when there is none.
   CFile& platform() const;
+  /// Open's first step: closes an open file, ignoring errors, and clears the open flag.
+  void closeForReopen();
+  /// Opens the existing platform object with `mode`; with fileAppend in `flags`, positions at
+  /// the end. False (the error record filled) when the platform open fails.
+  bool openPlatform(const char16_t* path, unsigned mode, unsigned flags, AFileException* error);
 
   CFile* m_pFile = nullptr;
   int m_bOpen = 0;

@@ -25,26 +25,12 @@ unsigned AStdioFile::TranslateOpenFlags(unsigned flags) {
 }
 
 int AStdioFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
-  if (m_bOpen) {
-    try {
-      Close();
-    } catch (CException* e) {
-      e->Delete();
-    }
-  }
-  m_bOpen = 0;
+  closeForReopen();
   if (!m_pFile || !m_pFile->IsKindOf(RUNTIME_CLASS(CStdioFile))) {
     delete m_pFile;
     m_pFile = new CStdioFile();
   }
-  if (!m_pFile->Open(path, TranslateOpenFlags(flags), error)) return 0;
-  if (flags & fileAppend) {
-    try {
-      m_pFile->SeekToEnd();
-    } catch (CException* e) {
-      e->Delete();
-    }
-  }
+  if (!openPlatform(path, TranslateOpenFlags(flags), flags, error)) return 0;
   m_bOpen = 1;
   return 1;
 }

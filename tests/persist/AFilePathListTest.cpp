@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchDir.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/persist/AFilePath.h"
 
@@ -22,18 +23,11 @@ namespace {
 class AFilePathListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zrlistXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     std::ofstream(dir_ / "file.txt") << "x";
     fs::create_directory(dir_ / "sub");
     std::ofstream(dir_ / "sub" / "inner.txt") << "y";
     fs::create_directory_symlink("sub", dir_ / "link");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_ / "sub", fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
   }
 
   static AFilePath pathOf(const fs::path& p) { return AFilePath(AString(p.string().c_str())); }
@@ -49,6 +43,7 @@ class AFilePathListTest : public ::testing::Test {
     return a;
   }
 
+  ScratchDir scratch_;
   fs::path dir_;
 };
 

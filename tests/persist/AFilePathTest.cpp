@@ -1,5 +1,6 @@
 // AFilePath: text operations, comparison, folder creation, the library's folders, temporary
 // files, link resolution, and copying of files and trees (answers scripted).
+#include "support/ScratchDir.h"
 #include "zrutil/persist/AFilePath.h"
 
 #include <dlfcn.h>
@@ -43,34 +44,12 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old, had_ = true;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { had_ ? setenv(name_, saved_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
-
 // A fresh folder per test (mkdtemp), removed afterwards; `dir` is its canonical path.
 class AFilePathFs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path().string() + "/zrpath.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = fs::canonical(pattern).string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string at(const std::string& rel) const { return dir + "/" + rel; }
-  std::string dir;
+  std::string at(const std::string& rel) const { return scratch.at(rel); }
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
 };
 
 // Installs a scripted presenter for the test's lifetime.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/ScratchDir.h"
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AMemFile.h"
 #include "zrutil/persist/AStdioFile.h"
@@ -20,15 +21,6 @@ namespace {
 
 class AFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zrutil-afile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    EXPECT_EQ(
-        std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str()), 0);
-  }
   std::string native(const std::string& name) const { return dir_ + "/" + name; }
   AString path(const std::string& name) const { return AString(native(name).c_str()); }
   void writeBytes(const std::string& name, const std::string& bytes) const {
@@ -45,7 +37,8 @@ class AFileTest : public ::testing::Test {
     return lstat(native(name).c_str(), &st) == 0;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST(AFileFlags, TranslationTable) {

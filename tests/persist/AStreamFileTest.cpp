@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/ScratchDir.h"
 #include "zrutil/persist/AStreamFile.h"
 #include "zrutil/platform/IStorage.h"
 
@@ -30,10 +31,8 @@ TEST(AStreamFileFlags, TranslationTable) {
 }
 
 TEST(AStreamFileTest, CreateAppendReadAndDetach) {
-  char tmpl[] = "/tmp/zrutil-astream-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  const std::string path8 = dir + "/doc.ole";
+  ScratchDir scratch;
+  const std::string path8 = scratch.at("doc.ole");
   const std::u16string path(path8.begin(), path8.end());
   {
     IStorage* doc = nullptr;
@@ -77,7 +76,6 @@ TEST(AStreamFileTest, CreateAppendReadAndDetach) {
   EXPECT_EQ(f.Write("x", 1), 0u);
   f.Close();
   doc->Release();
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/ScratchDir.h"
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CMemoryException.h"
@@ -22,13 +23,6 @@ namespace {
 
 class CFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zrutil-cfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-
   std::string native(const char* name) const { return dir_ + "/" + name; }
   std::u16string path(const char* name) const {
     std::string n = native(name);
@@ -44,7 +38,8 @@ class CFileTest : public ::testing::Test {
     return ss.str();
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(CFileTest, OpenFillsTheErrorRecordAndNeverThrows) {

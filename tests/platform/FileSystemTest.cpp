@@ -1,5 +1,6 @@
 // FileSystem: listings that report links without following them, the copy's refusal to replace
 // without leave and its handling of special files, and lexical normalisation.
+#include "support/ScratchDir.h"
 #include "zrutil/platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,9 @@ namespace {
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path().string() + "/zrfs.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = fs::canonical(pattern).string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string at(const std::string& rel) const { return dir + "/" + rel; }
+  std::string at(const std::string& rel) const { return scratch.at(rel); }
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
   static void write(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }
@@ -40,7 +34,6 @@ class FileSystemTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::string dir;
 };
 
 TEST_F(FileSystemTest, ListingReportsLinksWithoutFollowingThem) {

@@ -8,39 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/ScratchDir.h"
 #include "zrutil/platform/NamedMutex.h"
 
 using zr::platform::NamedMutex;
 
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) saved_ = old, had_ = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, saved_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
-
 TEST(NamedMutexTest, LockFolderIsPrivate) {
-  char tmpl[] = "/tmp/zrutil-nm-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string base = tmpl;
+  ScratchDir scratch;
+  const std::string& base = scratch.path();
   {
     ScopedEnv env("XDG_RUNTIME_DIR", base.c_str());
     EXPECT_EQ(NamedMutex::lockDirectory(), base + "/zrutil");
@@ -61,7 +38,6 @@ TEST(NamedMutexTest, LockFolderIsPrivate) {
     ScopedEnv env("XDG_RUNTIME_DIR", base.c_str());
     EXPECT_EQ(NamedMutex::lockDirectory(), "/tmp/zrutil-" + std::to_string(geteuid()));
   }
-  std::system(("rm -rf " + base).c_str());
 }
 
 TEST(NamedMutexTest, RecursiveAndTryLock) {

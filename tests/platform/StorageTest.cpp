@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchDir.h"
 #include "zrutil/core/AFileException.h"
 #include "zrutil/platform/IStorage.h"
 
@@ -70,14 +71,6 @@ std::vector<unsigned char> readAll(IStream* s) {
 
 class StorageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zrutil-stg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/doc.ole";
-  }
-  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-
   static constexpr unsigned long kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
   static constexpr unsigned long kNew = STGM_CREATE | kRW;
 
@@ -105,7 +98,9 @@ class StorageTest : public ::testing::Test {
     doc->Release();  // the last reference writes the document
   }
 
-  std::string dir_, file_;
+  ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
+  const std::string file_ = scratch_.at("doc.ole");
 };
 
 TEST_F(StorageTest, WrittenDocumentReadsBack) {

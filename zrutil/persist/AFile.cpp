@@ -83,10 +83,9 @@ int AFile::Open(const char16_t* path, unsigned flags, AFileException* error) {
   closeForReopen();
   if (!m_pFile) m_pFile = new CFile();
   if (!openPlatform(path, TranslateOpenFlags(flags), flags, error)) return 0;
-  if (path && *path) {
-    const std::string full = FileSystem::fullPath(FileSystem::toNative(path));
-    if (!full.empty()) m_path = AFilePath(FileSystem::fromNative(full).c_str());
-  }
+  // The platform file keeps the absolute form of the path it opened: that is the recorded path.
+  const CString full = m_pFile->GetFilePath();
+  if (!full.empty()) m_path = AFilePath(full.c_str());
   m_bOpen = 1;
   return 1;
 }

@@ -56,6 +56,9 @@ class ABlockPool {
   }
 
   int blockSize() const { return blockSize_; }
+  /// Makes blocks allocated from now on hold `blockSize` nodes (values below 1 count as 1).
+  /// Blocks already allocated keep their size; releaseAll frees them all the same.
+  void setBlockSize(int blockSize) { blockSize_ = blockSize < 1 ? 1 : blockSize; }
   /// Number of blocks currently allocated.
   int blockCount() const { return blockCount_; }
   /// True when a node has not been handed out since the last releaseAll (for tests).

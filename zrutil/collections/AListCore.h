@@ -10,7 +10,6 @@
 #pragma once
 
 #include <new>
-#include <optional>
 
 #include "zrutil/collections/ABlockPool.h"
 #include "zrutil/collections/APosition.h"
@@ -25,7 +24,7 @@ class AListCore {
     T data;
   };
 
-  explicit AListCore(int blockSize) { pool_.emplace(blockSize); }
+  explicit AListCore(int blockSize) : pool_(blockSize) {}
   AListCore(const AListCore&) = delete;
   AListCore& operator=(const AListCore&) = delete;
 
@@ -35,27 +34,27 @@ class AListCore {
   int count() const { return count_; }
   Node* head() const { return head_; }
   Node* tail() const { return tail_; }
-  int blockSize() const { return pool_->blockSize(); }
-  int blockCount() const { return pool_->blockCount(); }
+  int blockSize() const { return pool_.blockSize(); }
+  int blockCount() const { return pool_.blockCount(); }
 
   /// Forgets every node and frees every block; the data the nodes held is left alone.
   void reset() {
     head_ = tail_ = nullptr;
     count_ = 0;
-    pool_->releaseAll();
+    pool_.releaseAll();
   }
 
   /// Empties the list (as reset) and makes later blocks hold `blockSize` nodes.
   void resetWithBlockSize(int blockSize) {
     reset();
-    pool_.emplace(blockSize);
+    pool_.setBlockSize(blockSize);
   }
 
   /// A node linked between `prev` and `next` (either may be null), holding `data`.
   Node* link(Node* prev, Node* next, T data) {
     Node* n;
     try {
-      n = pool_->take();
+      n = pool_.take();
     } catch (const std::bad_alloc&) {
       AfxThrowMemoryException();
     }
@@ -101,7 +100,7 @@ class AListCore {
       tail_ = n->prev;
     }
     T data = n->data;
-    pool_->give(n);
+    pool_.give(n);
     --count_;
     return data;
   }
@@ -155,5 +154,5 @@ class AListCore {
   Node* tail_ = nullptr;
   int count_ = 0;
   T none_ = T();
-  std::optional<ABlockPool<Node>> pool_;  // rebuilt when the block size changes
+  ABlockPool<Node> pool_;
 };

@@ -1,0 +1,123 @@
+// XLSWriter: the begin-of-file, dimensions, label and end-of-file records of a BIFF2 worksheet,
+// each a little-endian 16-bit record number, a 16-bit data length and the data.
+#include "zrutil/docscan/XLSWriter.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr uint16_t kVersion = 0;
+constexpr uint16_t kDocTypeWorksheet = 0x0010;
+constexpr uint16_t kBofLength = 6;
+constexpr uint16_t kDimensionsLength = 8;
+constexpr uint16_t kColumnCount = 10;
+constexpr uint16_t kLabelRecord = 0x0004;
+constexpr uint16_t kLabelFixedLength = 8;  // row, column, three attribute bytes, text length
+constexpr uint16_t kEofRecord = 0x000A;
+// The label's text length is one byte.
+constexpr size_t kMaxLabelBytes = 255;
+
+}  // namespace
+
+XLSWriter::XLSWriter(int rows) : m_rows(rows) {}
+
+XLSWriter::~XLSWriter() {
+  if (m_file) std::fclose(m_file);
+}
+
+XLSWriter::XLSWriter(XLSWriter&& other) noexcept
+    : m_file(std::exchange(other.m_file, nullptr)), m_rows(other.m_rows) {}
+
+XLSWriter& XLSWriter::operator=(XLSWriter&& other) noexcept {
+  if (this != &other) {
+    if (m_file) std::fclose(m_file);
+    m_file = std::exchange(other.m_file, nullptr);
+    m_rows = other.m_rows;
+  }
+  return *this;
+}
+
+bool XLSWriter::CreateXls(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  if (m_file) CloseXls();
+  m_file = std::fopen(path, "wb");
+  if (!m_file) return false;
+  BOF();
+  DocTypeXls();
+  DIM();
+  return true;
+}
+
+void XLSWriter::WriteData(const char* text, int row, int col) {
+  if (!m_file) return;
+  size_t n = text ? std::strlen(text) : 0;
+  if (n > kMaxLabelBytes) n = kMaxLabelBytes;
+  WriteLabel();
+  putWord(static_cast<uint16_t>(kLabelFixedLength + n));
+  putWord(static_cast<uint16_t>(row));
+  putWord(static_cast<uint16_t>(col));
+  WriteCellAttr();
+  unsigned char length = static_cast<unsigned char>(n);
+  putBytes(&length, 1);
+  if (n > 0) putBytes(text, n);
+}
+
+void XLSWriter::CloseXls() {
+  if (!m_file) return;
+  WriteEOF();
+  std::fclose(m_file);
+  m_file = nullptr;
+}
+
+// Record number, data length and version of the begin-of-file record.
+void XLSWriter::BOF() {
+  putWord(m_bofRecord);
+  putWord(kBofLength);
+  putWord(kVersion);
+}
+
+// The document type, the begin-of-file record's last zero word, then the zero word that is the
+// dimensions record's number.
+void XLSWriter::DocTypeXls() {
+  putWord(kDocTypeWorksheet);
+  Blank();
+  Blank();
+}
+
+// The dimensions record's length and data: rows 0 to the row count, columns 0 to 10.
+void XLSWriter::DIM() {
+  putWord(kDimensionsLength);
+  Blank();
+  putWord(static_cast<uint16_t>(m_rows));
+  Blank();
+  putWord(kColumnCount);
+}
+
+void XLSWriter::WriteLabel() {
+  putWord(kLabelRecord);
+}
+
+void XLSWriter::WriteCellAttr() {
+  putBytes(m_cellAttr, sizeof m_cellAttr);
+}
+
+void XLSWriter::Blank() {
+  putWord(m_zero);
+}
+
+void XLSWriter::WriteEOF() {
+  putWord(kEofRecord);
+  Blank();
+}
+
+void XLSWriter::putWord(uint16_t value) {
+  m_scratch = value;
+  unsigned char bytes[2] = {static_cast<unsigned char>(m_scratch & 0xFF),
+                            static_cast<unsigned char>(m_scratch >> 8)};
+  putBytes(bytes, m_wordSize);
+}
+
+void XLSWriter::putBytes(const void* data, size_t n) {
+  std::fwrite(data, 1, n, m_file);
+}

@@ -1,0 +1,18 @@
+// ControlPoint: where the curve editor draws the smoothness handle of one control point of a
+// smoothed polyline (KXSplineLineSmooth::GetControlPointPosition fills it).
+//
+//   ControlPoint cp;
+//   if (curve.GetControlPointPosition(curve.GetPoint(1), cp)) drawLine(cp.inner, cp.outer);
+#pragma once
+
+#include "zrutil/curves/KXFPoint.h"
+
+struct ControlPoint {
+  /// The handle line's near end: the point moved by `offset` along the handle direction.
+  KXFPoint inner;
+  /// The handle line's far end: moved by 2 * `offset`.
+  KXFPoint outer;
+  /// The draggable knob: moved by `offset` * (1 + smoothness), from `inner` at smoothness 0 to
+  /// `outer` at smoothness 1.
+  KXFPoint handle;
+};

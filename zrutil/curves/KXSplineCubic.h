@@ -1,0 +1,55 @@
+// KXSplineCubic: the natural cubic spline through all control points of a KXSpline: exact at
+// every point, continuous first and second derivatives, zero curvature at both ends.
+//
+//   KXSplineCubic curve;
+//   curve.SetPoints({KXSplinePoint(0.0, 0.0, true, true), KXSplinePoint(1.0, 1.0, true, true)});
+//   double y = curve.GetValue(0.5);   // 0.5: two points give a straight line
+#pragma once
+
+#include <vector>
+
+#include "zrutil/curves/KXSpline.h"
+#include "zrutil/platform/ZRExport.h"
+
+/// The maximum and minimum values clamp the output; -1.0 in either switches that side off.
+/// Outside [GetMin(), GetMax()], and with fewer than two points, the value is 0.0. Every edit
+/// through KXSpline recomputes the second derivatives; evaluation allocates nothing.
+/// Points sharing one x split the curve there: each side is a natural spline of its own, and at
+/// that x the curve takes the y of one of those points (their order is unspecified), so no value
+/// is NaN or infinite.
+class ZR_API KXSplineCubic : public KXSpline {
+ public:
+  KXSplineCubic();
+  explicit KXSplineCubic(const std::vector<KXSplinePoint>& points);
+  /// Takes the points of `other` only (value range and user data at their defaults).
+  explicit KXSplineCubic(const KXSpline& other);
+  KXSplineCubic(const float* xs, const float* ys, unsigned int n);
+  KXSplineCubic(const double* xs, const double* ys, unsigned int n);
+  /// Copies the points only, as KXSpline's copy constructor; derived data is computed anew.
+  KXSplineCubic(const KXSplineCubic& other);
+  /// Takes the points and the maximum value (see KXSpline::operator=) and recomputes.
+  KXSplineCubic& operator=(const KXSplineCubic& other);
+  ~KXSplineCubic() override;
+
+  /// Runs Prepare.
+  void RecalcSpline() override;
+  float GetValue(const float& x) override;
+  /// The spline at x, clamped to the value range; 0.0 outside the x range (and for a NaN x).
+  double GetValue(const double& x) override;
+
+  /// Second derivative at each point, in point order, from the last Prepare.
+  const std::vector<double>& GetSecondDerivatives() const { return m_second; }
+
+ protected:
+  /// Solves the tridiagonal system of the natural spline for the second derivatives; does
+  /// nothing with fewer than two points.
+  void Prepare();
+  /// The largest k in [0, n - 2] with x[k] <= x, by bisection (0 when there is none).
+  void BSearch(double x, int* k);
+  /// The cubic of interval [k, k + 1] at x; the left y for an interval of zero width; 0.0 when
+  /// k is not an interval of the last Prepare.
+  double Interpolation(double x, int k) const;
+
+ private:
+  std::vector<double> m_second;
+};

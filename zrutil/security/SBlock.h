@@ -1,0 +1,20 @@
+// SBlock: one 64-bit Blowfish cipher block held as two 32-bit words, left then right.
+//
+// In a byte buffer the block's eight bytes are the two words in big-endian order.
+//   SBlock iv(0x01234567u, 0x89ABCDEFu);
+//   KXBlowFish cipher(key, keyLength, iv);
+#pragma once
+
+#include <cstdint>
+
+struct SBlock {
+  SBlock() = default;
+  SBlock(std::uint32_t left, std::uint32_t right) : m_left(left), m_right(right) {}
+
+  bool operator==(const SBlock&) const = default;
+
+  /// The first four bytes of the block, most significant first.
+  std::uint32_t m_left = 0;
+  /// The last four bytes of the block, most significant first.
+  std::uint32_t m_right = 0;
+};

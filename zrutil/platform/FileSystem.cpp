@@ -314,6 +314,12 @@ int FileSystem::createUniqueFile(const std::string& dir, const std::string& pref
   return 0;
 }
 
+int FileSystem::createUniqueFile(const std::string& dir, const std::string& prefix,
+                                 const std::string& suffix, std::string& path, int& fd) {
+  fd = openUniqueFile(dir, prefix, suffix, path);
+  return fd < 0 ? errno : 0;
+}
+
 int FileSystem::listDirectory(const std::string& dir, std::vector<DirEntry>& out, bool followLink) {
   out.clear();
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
@@ -399,6 +405,10 @@ int FileSystem::copyFile(const std::string& from, const std::string& to, bool ov
   if (err == 0) err = renameOnto(temp, to, overwrite);
   if (err != 0) ::unlink(temp.c_str());
   return err;
+}
+
+int FileSystem::renamePath(const std::string& from, const std::string& to, bool overwrite) {
+  return renameOnto(from, to, overwrite);
 }
 
 }  // namespace zr::platform

@@ -92,6 +92,10 @@ class ZR_API FileSystem {
   /// goes to `path`. 0 or errno.
   static int createUniqueFile(const std::string& dir, const std::string& prefix,
                               const std::string& suffix, std::string& path);
+  /// As above, but the file stays open for reading and writing (close-on-exec): its descriptor
+  /// goes to `fd`, so the name is made and the file opened in one step. 0 or errno (`fd` -1).
+  static int createUniqueFile(const std::string& dir, const std::string& prefix,
+                              const std::string& suffix, std::string& path, int& fd);
   /// The entries of folder `dir` except "." and "..", in the file system's order, each with its
   /// type seen without following links. With `followLink` false, a `dir` that is (or was
   /// swapped for) a symbolic link is not read (ELOOP). 0 or errno (`out` emptied first).
@@ -104,6 +108,9 @@ class ZR_API FileSystem {
   /// not a regular file gives EINVAL (a folder EISDIR); nothing is left behind on failure.
   /// 0 or errno.
   static int copyFile(const std::string& from, const std::string& to, bool overwrite);
+  /// Renames (moves) the file or folder `from` to `to` on one file system. Without `overwrite`
+  /// an existing `to` is never replaced (EEXIST), checked atomically. 0 or errno.
+  static int renamePath(const std::string& from, const std::string& to, bool overwrite);
 };
 
 }  // namespace zr::platform

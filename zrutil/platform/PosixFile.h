@@ -1,0 +1,45 @@
+// PosixFile: the descriptor calls of the library's plain file layer: open, close, exact reads
+// and writes, 64-bit seeks, and the text of an error code. Status-returning functions give 0 on
+// success or an errno value.
+//
+//   int fd;
+//   if (zr::platform::PosixFile::open("/srv/job.prn", 2, true, fd) == 0) { ...;
+//   PosixFile::close(fd); }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zrutil/platform/ZRExport.h"
+
+namespace zr::platform {
+
+class ZR_API PosixFile {
+ public:
+  /// Opens `path` with access `access` (0 read only, 1 write only, 2 read and write; anything
+  /// else is EINVAL), creating a missing file with mode 0666 less the umask when `create` is
+  /// set (an existing file keeps its contents). The descriptor is close-on-exec and never 0 (a
+  /// free standard input is not taken); a FIFO does not block the open; a folder is refused
+  /// (EISDIR). 0 or errno; `fd` is -1 on failure.
+  static int open(const std::string& path, int access, bool create, int& fd);
+  /// Moves an open descriptor 0 to the lowest free number above it (close-on-exec); other
+  /// descriptors stay as they are. 0 or errno (`fd` then unchanged and still open).
+  static int avoidStandardInput(int& fd);
+  /// Closes `fd`. An interrupted close counts as done: Linux has released the descriptor, and
+  /// closing the number again could close a file opened since. 0 or errno.
+  static int close(int fd);
+  /// Reads until `len` bytes are in `buf`, the end of the file or an error; `done` is the number
+  /// read. 0 (also at the end of the file: compare `done`) or errno.
+  static int readFully(int fd, void* buf, size_t len, size_t& done);
+  /// Writes all `len` bytes unless an error stops it; `done` is the number written. 0 or errno
+  /// (ENOSPC when the file system took no more).
+  static int writeFully(int fd, const void* buf, size_t len, size_t& done);
+  /// Moves to `offset` from `origin` (0 start, 1 current, 2 end; else EINVAL); `pos` is the new
+  /// position from the start. 0 or errno (`pos` -1).
+  static int seek(int fd, int64_t offset, int origin, int64_t& pos);
+  /// The C library's text for error code `err` ("No such file or directory").
+  static std::string errorText(int err);
+};
+
+}  // namespace zr::platform

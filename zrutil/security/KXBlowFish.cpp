@@ -2,6 +2,7 @@
 // operation over whole buffers.
 #include "zrutil/security/KXBlowFish.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -160,16 +161,17 @@ constexpr std::uint32_t kInitialS[4][256] = {
 constexpr std::size_t kMaxKeyBytes = 56;
 constexpr std::size_t kBlockBytes = 8;
 
+// Big-endian words, read and written with one access and a byte swap on little-endian hosts.
 inline std::uint32_t load32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
 }
 
 inline void store32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, sizeof v);
 }
 
 inline SBlock loadBlock(const unsigned char* p) {
@@ -187,14 +189,15 @@ inline SBlock operator^(const SBlock& a, const SBlock& b) {
 
 }  // namespace
 
-inline std::uint32_t KXBlowFish::F(std::uint32_t x) const {
+[[gnu::always_inline]] inline std::uint32_t KXBlowFish::F(std::uint32_t x) const {
   return ((m_s[0][x >> 24] + m_s[1][(x >> 16) & 0xFF]) ^ m_s[2][(x >> 8) & 0xFF]) +
          m_s[3][x & 0xFF];
 }
 
-// The rounds work on local words: writing through the block reference could alias the tables
-// and would force the compiler to reload them after every round.
-inline void KXBlowFish::Encrypt(SBlock& block) const {
+// The block functions are forced inline into the buffer loops, where the blocks then live in
+// registers. The rounds work on local words: writing through the block reference could alias the
+// tables and would force the compiler to reload them after every round.
+[[gnu::always_inline]] inline void KXBlowFish::Encrypt(SBlock& block) const {
   std::uint32_t l = block.m_left ^ m_p[0];
   std::uint32_t r = block.m_right;
   r ^= F(l) ^ m_p[1];
@@ -217,7 +220,7 @@ inline void KXBlowFish::Encrypt(SBlock& block) const {
   block.m_right = l;
 }
 
-inline void KXBlowFish::Decrypt(SBlock& block) const {
+[[gnu::always_inline]] inline void KXBlowFish::Decrypt(SBlock& block) const {
   std::uint32_t l = block.m_left ^ m_p[17];
   std::uint32_t r = block.m_right;
   r ^= F(l) ^ m_p[16];

@@ -1,10 +1,9 @@
-// FM file functions: a plain file layer over descriptors with wide (UTF-16) paths, 64-bit
-// positions and uniform status codes (FM_OK 10, FM_ERROR -50). They keep no state.
+// FM file functions: a plain, stateless file layer over descriptors with wide (UTF-16) paths,
+// 64-bit positions and the status codes FM_OK (10) and FM_ERROR (-50).
 //
-//   FM_FILESPEC spec;  FM_ResetSpec(spec);  std::u16string_view name = u"/srv/job.dat";
+//   FM_FILESPEC spec{};  std::u16string_view name = u"/srv/job.dat";
 //   std::copy(name.begin(), name.end(), spec.path);
-//   int fd;  if (FM_Open(&spec, FM_MODE_READWRITE, &fd) == FM_OK) { FM_Write(fd, buf, n);
-//   FM_Close(fd); }
+//   int fd;  if (FM_Open(&spec, FM_MODE_READWRITE, &fd) == FM_OK) FM_Close(fd);
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,8 @@
-// PosixFile: the descriptor calls of the library's plain file layer: open, close, exact reads
-// and writes, 64-bit seeks, and the text of an error code. Status-returning functions give 0 on
-// success or an errno value.
+// PosixFile: the descriptor calls of the FM file layer: open, close, exact reads and writes,
+// 64-bit seeks, and an error code's text. Status results are 0 on success or an errno value.
 //
-//   int fd;
-//   if (zr::platform::PosixFile::open("/srv/job.prn", 2, true, fd) == 0) { ...;
-//   PosixFile::close(fd); }
+//   using zr::platform::PosixFile;  int fd;
+//   if (PosixFile::open("/srv/job.prn", 2, true, fd) == 0) PosixFile::close(fd);
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,8 @@
 class ZR_API AByteArray : public ABufferArray<AByteArray, unsigned char> {
   ZR_DECLARE_PERSISTENT(AByteArray)
  public:
+  /// The archive form: tag 0 the root part, tag 1 the count, tag 2 the elements.
+  int torviSerialize(AArchive& ar) override;
   AByteArray() = default;
   ~AByteArray() override;
 };

@@ -14,6 +14,8 @@
 class ZR_API ADWordArray : public ABufferArray<ADWordArray, uint32_t> {
   ZR_DECLARE_PERSISTENT(ADWordArray)
  public:
+  /// The archive form: tag 0 the root part, tag 1 the count, tag 2 the elements.
+  int torviSerialize(AArchive& ar) override;
   ADWordArray() = default;
   ~ADWordArray() override;
 

@@ -50,6 +50,9 @@ class AListCore {
     pool_.setBlockSize(blockSize);
   }
 
+  /// Makes later blocks hold `blockSize` nodes; the nodes in use stay where they are.
+  void setBlockSize(int blockSize) { pool_.setBlockSize(blockSize); }
+
   /// A node linked between `prev` and `next` (either may be null), holding `data`.
   Node* link(Node* prev, Node* next, T data) {
     Node* n;

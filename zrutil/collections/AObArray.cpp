@@ -1,6 +1,7 @@
 // AObArray: registration of the object array and deletion of owned objects; the buffer
 // mechanics live in ABufferArrayBase.
 #include "zrutil/collections/AObArray.h"
+#include "zrutil/collections/ACollectionArchive.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,4 +17,20 @@ AObArray::~AObArray() {
   std::sort(first, last, std::less<ARoot*>());
   last = std::unique(first, last);
   for (ARoot** it = first; it != last; ++it) delete *it;
+}
+
+int AObArray::torviSerialize(AArchive& ar) {
+  if (!zr::detail::beginSection(ar, *this)) return 0;
+  ar.Tag(1);
+  if (ar.IsStoring()) {
+    ar.WriteCount(static_cast<unsigned long long>(GetSize()));
+    for (int i = 0; i < GetSize(); ++i) ar << GetAt(i);
+  } else {
+    // Each element takes at least its four-byte object number.
+    const int count = ar.ReadElementCount(4);
+    SetSize(count, -1);
+    for (int i = 0; i < count; ++i) ar >> ElementAt(i);
+  }
+  ar.TagEnd();
+  return 1;
 }

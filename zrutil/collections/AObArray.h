@@ -12,6 +12,8 @@
 class ZR_API AObArray : public ABufferArray<AObArray, ARoot*> {
   ZR_DECLARE_PERSISTENT(AObArray)
  public:
+  /// The archive form: tag 0 the root part, tag 1 the count, tag 2 the elements.
+  int torviSerialize(AArchive& ar) override;
   /// `ownsElements` non-zero: the destructor deletes every non-null element (an object held
   /// in several slots is deleted once).
   explicit AObArray(int ownsElements = 0) noexcept : m_ownsElements(ownsElements) {}

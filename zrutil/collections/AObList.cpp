@@ -1,5 +1,6 @@
 // AObList: the object list's virtual operations, ownership and position records.
 #include "zrutil/collections/AObList.h"
+#include "zrutil/collections/ACollectionArchive.h"
 
 #include <memory>
 
@@ -221,4 +222,32 @@ void AObList::releaseItemPosList(APtrList* records) {
   if (records == nullptr) return;
   while (!records->IsEmpty()) delete static_cast<ItemPos*>(records->RemoveHead());
   delete records;
+}
+
+int AObList::torviSerialize(AArchive& ar) {
+  if (!zr::detail::beginSection(ar, *this)) return 0;
+  if (ar.IsStoring()) {
+    ar.Tag(1);
+    ar << m_ownsItems << GetBlockSize();
+    ar.Tag(2);
+    ar.WriteCount(static_cast<unsigned long long>(GetCount()));
+    for (POSITION pos = GetHeadPosition(); pos;) ar << GetNext(pos);
+  } else {
+    ar.Tag(1);
+    int blockSize = GetBlockSize();
+    ar >> m_ownsItems >> blockSize;
+    if (blockSize > zr::detail::kMaxStoredBlockSize) blockSize = zr::detail::kMaxStoredBlockSize;
+    m_list.setBlockSize(blockSize);
+    ar.Tag(2);
+    if (!ar.isSkipping()) {
+      const int count = ar.ReadElementCount(4);
+      for (int i = 0; i < count; ++i) {
+        ARoot* item = nullptr;
+        ar >> item;
+        if (item) AddTail(item);
+      }
+    }
+  }
+  ar.TagEnd();
+  return 1;
 }

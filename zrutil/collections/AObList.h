@@ -52,7 +52,9 @@ class ZR_API AObList : public ARoot {
   /// flag and block size, then appends `src`'s objects (duplicates when owning, the same
   /// pointers otherwise). 0 when `src` is this list or not an AObList.
   int deepCopy(const ARoot& src) override;
-  // The archive form (torviSerialize) is the root's until the archive class exists.
+  /// The archive form: tag 1 the ownership flag and block size, tag 2 the count and the
+  /// objects from head to tail. Reading appends to the list.
+  int torviSerialize(AArchive& ar) override;
 
   int GetCount() const { return m_list.count(); }
   bool IsEmpty() const { return m_list.count() == 0; }

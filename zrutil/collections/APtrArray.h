@@ -12,6 +12,8 @@
 class ZR_API APtrArray : public ABufferArray<APtrArray, void*> {
   ZR_DECLARE_PERSISTENT(APtrArray)
  public:
+  /// The archive form: a section with the root part only (pointers are not stored).
+  int torviSerialize(AArchive& ar) override;
   APtrArray() = default;
   ~APtrArray() override;
 };

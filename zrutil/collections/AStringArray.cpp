@@ -2,6 +2,7 @@
 // the growing ElementAt and the two searches. Running out of memory raises CMemoryException*,
 // as in the buffer arrays.
 #include "zrutil/collections/AStringArray.h"
+#include "zrutil/collections/ACollectionArchive.h"
 
 #include <new>
 #include <stdexcept>
@@ -128,4 +129,22 @@ int findIgnoreCase(const AStringArray& array, const AString& text) {
   for (int i = 0; i < array.GetSize(); ++i)
     if (array.GetAt(i).CompareNoCase(text) == 0) return i;
   return -1;
+}
+
+int AStringArray::torviSerialize(AArchive& ar) {
+  if (!zr::detail::beginSection(ar, *this)) return 0;
+  if (ar.IsStoring()) {
+    ar.Tag(1);
+    ar.WriteCount(static_cast<unsigned long long>(GetSize()));
+    ar.Tag(2);
+    for (int i = 0; i < GetSize(); ++i) ar << m_strings[static_cast<size_t>(i)];
+  } else {
+    if (ar.GetTag(1)) SetSize(ar.ReadElementCount(1), -1);
+    ar.Tag(2);
+    if (!ar.isSkipping()) {
+      for (int i = 0; i < GetSize(); ++i) ar >> m_strings[static_cast<size_t>(i)];
+    }
+  }
+  ar.TagEnd();
+  return 1;
 }

@@ -17,6 +17,9 @@
 class ZR_API AStringArray : public ARoot {
   ZR_DECLARE_PERSISTENT(AStringArray)
  public:
+  /// The archive form: tag 1 the count, tag 2 the strings. Without tag 1 a reader keeps
+  /// the array's size and reads that many strings.
+  int torviSerialize(AArchive& ar) override;
   AStringArray();
   AStringArray(const AStringArray& other);
   /// Same as Copy(other).

@@ -1,5 +1,6 @@
 // AStringList: the numbered string list over a vector of strings.
 #include "zrutil/collections/AStringList.h"
+#include "zrutil/collections/ACollectionArchive.h"
 
 #include <string_view>
 
@@ -188,4 +189,25 @@ AString AStringList::RemoveTail() {
 
 void AStringList::RemoveAll() {
   m_strings.clear();
+}
+
+int AStringList::torviSerialize(AArchive& ar) {
+  if (!zr::detail::beginSection(ar, *this)) return 0;
+  if (ar.IsStoring()) {
+    ar.Tag(1);
+    ar.WriteCount(static_cast<unsigned long long>(m_strings.size()));
+    ar.Tag(2);
+    for (const AString& s : m_strings) ar << s;
+  } else {
+    ar.Tag(1);
+    const int count = ar.ReadElementCount(1);
+    ar.Tag(2);
+    for (int i = 0; i < count; ++i) {
+      AString s;
+      ar >> s;
+      AddTail(s);
+    }
+  }
+  ar.TagEnd();
+  return 1;
 }

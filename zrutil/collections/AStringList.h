@@ -23,7 +23,8 @@ class ZR_API AStringList : public ARoot {
   AStringList(const AStringList&) = default;
   AStringList& operator=(const AStringList&) = default;
   ~AStringList() override;
-  // The archive form (torviSerialize) is the root's until the archive class exists.
+  /// The archive form: tag 1 the count, tag 2 the strings. Reading appends to the list.
+  int torviSerialize(AArchive& ar) override;
 
   long GetCount() const { return static_cast<long>(m_strings.size()); }
   bool IsEmpty() const { return m_strings.empty(); }

@@ -10,7 +10,20 @@ namespace {
 ZRClassFactory g_classFactory = nullptr;
 }  // namespace
 
-ARoot::~ARoot() = default;
+namespace {
+thread_local std::unordered_set<const ARoot*>* t_destroyedLog = nullptr;
+}  // namespace
+
+std::unordered_set<const ARoot*>* zr::detail::exchangeDestroyedLog(
+    std::unordered_set<const ARoot*>* log) noexcept {
+  std::unordered_set<const ARoot*>* previous = t_destroyedLog;
+  t_destroyedLog = log;
+  return previous;
+}
+
+ARoot::~ARoot() {
+  if (t_destroyedLog) t_destroyedLog->insert(this);
+}
 
 const AString& ARoot::getClassName() const {
   return m_ClassName;

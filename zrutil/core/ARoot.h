@@ -11,6 +11,8 @@
 //   ARoot* obj = createObject(u"AMySettings");
 #pragma once
 
+#include <unordered_set>
+
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CObject.h"
 #include "zrutil/platform/ZRExport.h"
@@ -110,3 +112,11 @@ ZR_EXTERN_C ZR_API void GLInitArchive(ZRClassFactory factory);
 /// The factory's object for `name`, or null when no factory is installed or it knows no such
 /// class.
 ZR_API ARoot* createObject(const AString& name);
+
+namespace zr::detail {
+/// While a log is installed on a thread, every persistent object destroyed on that thread adds
+/// its address to it. Archives install one while they delete the objects of a failed read, so
+/// that an object deleted by its owner is not deleted again. Returns the previous log.
+ZR_API std::unordered_set<const ARoot*>* exchangeDestroyedLog(
+    std::unordered_set<const ARoot*>* log) noexcept;
+}  // namespace zr::detail

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zrutil/collections/AStringArray.h"
+#include "zrutil/persist/AArchive.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/runtime/ZRMessageBox.h"
 
@@ -421,4 +422,20 @@ int KXRecursiveCopyFiles(const AFilePath& source, const AFilePath& target) {
   std::string from = FileSystem::toNative(source.GetFullPath().view());
   std::string to = native(target);
   return copyTree(from, to) ? 1 : 0;
+}
+
+AArchive& operator<<(AArchive& ar, const AFilePath& path) {
+  ar.TagStart();
+  ar.Tag(0);
+  ar << static_cast<const AString&>(path);
+  ar.TagEnd();
+  return ar;
+}
+
+AArchive& operator>>(AArchive& ar, AFilePath& path) {
+  ar.TagStart();
+  ar.Tag(0);
+  ar >> static_cast<AString&>(path);
+  ar.TagEnd();
+  return ar;
 }

@@ -13,6 +13,8 @@
 
 class AStringArray;
 
+class AArchive;
+
 class ZR_API AFilePath {
  public:
   /// Buffer size (in UTF-16 units, terminator included) of getFileNameW's output.
@@ -142,6 +144,11 @@ class ZR_API AFilePath {
  private:
   AString m_path;
 };
+
+/// Writes the path's text in a tagged section (tag 0).
+ZR_API AArchive& operator<<(AArchive& ar, const AFilePath& path);
+/// Reads a path written by operator<<, keeping its text exactly as stored (not standardized).
+ZR_API AArchive& operator>>(AArchive& ar, AFilePath& path);
 
 /// Same as AFilePath::ReplaceFileInvalidChars.
 ZR_API AString UtilReplaceFileInvalidChars(const AString& text, char replacement);

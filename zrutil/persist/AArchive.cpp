@@ -1,0 +1,645 @@
+// AArchive: strings, tagged sections, objects and the class table over the framework archive.
+#include "zrutil/persist/AArchive.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "zrutil/collections/ADWordArray.h"
+#include "zrutil/collections/AMapStringToPtr.h"
+#include "zrutil/collections/AObArray.h"
+#include "zrutil/collections/AObList.h"
+#include "zrutil/collections/AStringArray.h"
+#include "zrutil/core/ACancelException.h"
+#include "zrutil/core/ARoot.h"
+#include "zrutil/persist/AFile.h"
+#include "zrutil/persist/AStreamFile.h"
+#include "zrutil/platform/CFile.h"
+#include "zrutil/runtime/ZRMessageBox.h"
+
+namespace {
+constexpr uint16_t kEndMarker = 0x900D;
+constexpr uint16_t kUnicodeMarker = 0xFFFE;
+constexpr int kRecoveryWords = 100;
+constexpr uint32_t kMaxClassCount = 0x3FFFFFFEu;
+constexpr unsigned kTooBigMessage = 13162;
+// Entries of the tag stack per open section.
+enum : int { kCount = 0, kCountPos = 1, kTagPos = 2, kTagsRead = 3, kEntries = 4 };
+}  // namespace
+
+int AArchive::s_nCurrentVersion = 240;
+
+struct AArchive::ClassTable {
+  AStringArray names;
+  ADWordArray schemas;
+  AMapStringToPtr indexes;
+  uint32_t count = 0;
+};
+
+// Object number -> object for loading. Objects are numbered in the order they were first
+// written, so new numbers normally arrive in order and land in `dense`; a reader that skipped
+// data holding objects sees gaps, whose later numbers are kept in `sparse` so that a hostile
+// number cannot make the table allocate without bound.
+struct AArchive::LoadTable {
+  std::vector<ARoot*> dense{nullptr};
+  std::map<uint64_t, ARoot*> sparse;
+  uint64_t size = 1;
+
+  ARoot* get(uint64_t k) const {
+    if (k < dense.size()) return dense[k];
+    auto it = sparse.find(k);
+    return it == sparse.end() ? nullptr : it->second;
+  }
+  void put(uint64_t k, ARoot* object) {
+    if (k < dense.size()) {
+      dense[k] = object;
+    } else if (k == dense.size() && sparse.empty()) {
+      dense.push_back(object);
+    } else {
+      sparse[k] = object;
+    }
+    if (k >= size) size = k + 1;
+  }
+};
+
+AArchive::AArchive(AFile* file, unsigned mode, int bufSize, void* buf, int version)
+    : CArchive(file ? static_cast<CFile*>(*file) : nullptr, mode, bufSize, buf),
+      m_pAFile(file),
+      m_nVersion(version),
+      m_bUnicode(version > 190 ? 1 : 0) {
+  if (file) m_strFileName = file->GetPath();
+}
+
+AArchive::~AArchive() = default;
+
+int AArchive::IsUnicode() const {
+  return m_bUnicode;
+}
+
+// --- primitives whose stored width differs from the compiler's --------------------------------
+
+AArchive& AArchive::operator<<(long v) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    throwCause(CArchiveException::genericException);
+  }
+  return store(static_cast<int32_t>(v));
+}
+
+AArchive& AArchive::operator<<(unsigned long v) {
+  if (v > std::numeric_limits<uint32_t>::max()) throwCause(CArchiveException::genericException);
+  return store(static_cast<uint32_t>(v));
+}
+
+AArchive& AArchive::operator>>(long& v) {
+  int32_t x;
+  if (m_nSkip) return *this;
+  load(x);
+  v = x;
+  return *this;
+}
+
+AArchive& AArchive::operator>>(unsigned long& v) {
+  uint32_t x;
+  if (m_nSkip) return *this;
+  load(x);
+  v = x;
+  return *this;
+}
+
+unsigned long long AArchive::ReadCount() {
+  if (m_nSkip) return 0;
+  return CArchive::ReadCount();
+}
+
+unsigned long long AArchive::readLength() {
+  if (m_b64BitLength) {
+    unsigned long long v = 0;
+    load(v);
+    return v;
+  }
+  uint32_t v = 0;
+  load(v);
+  return v;
+}
+
+// --- positions ----------------------------------------------------------------------------
+
+void AArchive::seekTo(unsigned long long pos) {
+  const unsigned long long buffered = static_cast<unsigned long long>(m_lpBufMax - m_lpBufStart);
+  if (pos >= m_nBufBase && pos - m_nBufBase <= buffered) {
+    m_lpBufCur = m_lpBufStart + (pos - m_nBufBase);
+    return;
+  }
+  // Lengths come from the file: a position beyond its end means damaged data.
+  if (!m_pFile || pos > m_pFile->GetLength()) throwBare(CArchiveException::endOfFile);
+  m_lpBufCur = m_lpBufMax = m_lpBufStart;
+  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
+  m_nBufBase = pos;
+}
+
+void AArchive::checkAvailable(unsigned long long bytes) {
+  if (IsStoring()) return;
+  const unsigned long long buffered = static_cast<unsigned long long>(m_lpBufMax - m_lpBufCur);
+  if (bytes <= buffered) return;
+  const unsigned long long length = m_pFile ? m_pFile->GetLength() : 0;
+  const unsigned long long pos = getCurrentPosition();
+  if (pos > length || bytes > length - pos) throwBare(CArchiveException::endOfFile);
+}
+
+int AArchive::ReadElementCount(unsigned elementBytes) {
+  const unsigned long long count = ReadCount();
+  if (count > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
+    throwBare(CArchiveException::badIndex);
+  }
+  checkAvailable(count * elementBytes);
+  return static_cast<int>(count);
+}
+
+void AArchive::writeAt(unsigned long long pos, unsigned long long value) {
+  if (m_b64BitLength) {
+    writeAt(pos, &value, 8);
+    return;
+  }
+  if (value > 0xFFFFFFFFull) {
+    ZRMessageBox(kTooBigMessage, 0);
+    AfxThrowCancelException();
+  }
+  const uint32_t v = static_cast<uint32_t>(value);
+  writeAt(pos, &v, 4);
+}
+
+void AArchive::writeAt(unsigned long long pos, const void* data, unsigned size) {
+  if (!data || size == 0) return;
+  if (IsLoading()) throwCause(CArchiveException::readOnly);
+  const unsigned long long pending = static_cast<unsigned long long>(m_lpBufCur - m_lpBufStart);
+  if (pos >= m_nBufBase && pos - m_nBufBase <= pending && size <= pending - (pos - m_nBufBase)) {
+    std::memcpy(m_lpBufStart + (pos - m_nBufBase), data, size);
+    return;
+  }
+  if (!m_pFile) throwCause(CArchiveException::genericException);
+  Flush();
+  const unsigned long long here = m_nBufBase;
+  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
+  m_pFile->Write(data, size);
+  m_pFile->Seek(static_cast<int64_t>(here), CFile::begin);
+}
+
+// --- strings ------------------------------------------------------------------------------
+
+void AArchive::writeStringLength(unsigned long long n) {
+  if (n < 255) {
+    *this << static_cast<unsigned char>(n);
+  } else if (n < 0xFFFE) {
+    *this << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(n);
+  } else {
+    *this << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(0xFFFF)
+          << static_cast<unsigned int>(n);
+  }
+}
+
+unsigned long long AArchive::readStringLength(bool& marker) {
+  marker = false;
+  unsigned char b = 0;
+  load(b);
+  if (b < 255) return b;
+  unsigned short w = 0;
+  load(w);
+  if (w == kUnicodeMarker) {
+    marker = true;
+    return 0;
+  }
+  if (w < 0xFFFF) return w;
+  unsigned int d = 0;
+  load(d);
+  return d;
+}
+
+AArchive& operator<<(AArchive& ar, const AString& s) {
+  if (ar.IsLoading()) ar.throwCause(CArchiveException::readOnly);
+  if (ar.IsUnicode()) {
+    ar << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(kUnicodeMarker);
+    const char16_t* text = s.GetString();
+    // The stored text ends at the first 0 character.
+    const size_t n = std::char_traits<char16_t>::length(text);
+    ar.writeStringLength(n);
+    ar.Write(text, static_cast<unsigned>(n * sizeof(char16_t)));
+  } else {
+    const char* bytes = s.toLocal8Bit();
+    const size_t n = std::strlen(bytes);
+    ar.writeStringLength(n);
+    ar.Write(bytes, static_cast<unsigned>(n));
+  }
+  return ar;
+}
+
+AArchive& operator>>(AArchive& ar, AString& s) {
+  if (ar.m_nSkip) return ar;
+  if (ar.IsStoring()) ar.throwCause(CArchiveException::writeOnly);
+  bool marker = false;
+  unsigned long long n = ar.readStringLength(marker);
+  if (marker) {
+    n = ar.readStringLength(marker);
+    // A second marker in a row is not a string.
+    if (marker) AfxThrowArchiveException(CArchiveException::badSchema);
+    ar.checkAvailable(n * 2);
+    if (n > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
+      AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+    AString text;
+    char16_t* buf = text.GetBufferSetLength(static_cast<int>(n));
+    const unsigned bytes = static_cast<unsigned>(n * 2);
+    if (ar.Read(buf, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
+    text.ReleaseBuffer(-1);  // the string ends at its first 0 character
+    s = std::move(text);
+  } else {
+    ar.checkAvailable(n);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    if (ar.Read(bytes.data(), static_cast<unsigned>(n)) != n) {
+      AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+    s = AString::fromLocal8Bit(bytes.c_str());
+  }
+  return ar;
+}
+
+// --- tagged sections ----------------------------------------------------------------------
+
+AArchive& AArchive::TagStart() {
+  if (m_nDepth >= kMaxOpenSections * kEntries) throwBare(CArchiveException::genericException);
+  const size_t base = static_cast<size_t>(m_nDepth);
+  if (m_tagStack.size() < base + kEntries) m_tagStack.resize(base + kEntries, 0);
+  unsigned long long* sec = &m_tagStack[base];
+  sec[kCountPos] = getCurrentPosition();
+  sec[kTagPos] = 0;
+  sec[kTagsRead] = 0;
+  if (IsStoring()) {
+    sec[kCount] = 0;
+    *this << static_cast<unsigned char>(0);
+  } else {
+    unsigned char count = 0;
+    if (!m_nSkip) load(count);
+    sec[kCount] = count;
+    sec[kTagPos] = sec[kCountPos] + 1;
+  }
+  m_nDepth = static_cast<int16_t>(m_nDepth + kEntries);
+  return *this;
+}
+
+AArchive& AArchive::Tag(unsigned char tag) {
+  if (IsLoading()) {
+    GetTag(tag);
+    return *this;
+  }
+  if (m_nDepth < kEntries) throwCause(CArchiveException::genericException);
+  unsigned long long* sec = &m_tagStack[static_cast<size_t>(m_nDepth - kEntries)];
+  // The section's tag count is stored in one byte.
+  if (sec[kCount] >= 255) throwCause(CArchiveException::genericException);
+  const unsigned long long p = getCurrentPosition();
+  if (sec[kTagPos]) writeAt(sec[kTagPos] + 1, p - sec[kTagPos]);
+  ++sec[kCount];
+  sec[kTagPos] = p;
+  *this << tag;
+  if (m_b64BitLength) {
+    *this << 0ull;
+  } else {
+    *this << 0u;
+  }
+  return *this;
+}
+
+int AArchive::GetTag(unsigned char tag) {
+  if (IsStoring()) throwCause(CArchiveException::writeOnly);
+  if (m_nDepth < kEntries) throwCause(CArchiveException::genericException);
+  if (m_nSkip && m_nSkip != static_cast<unsigned short>(m_nDepth)) return 0;
+  m_nSkip = 0;
+  unsigned long long* sec = &m_tagStack[static_cast<size_t>(m_nDepth - kEntries)];
+  if (getCurrentPosition() != sec[kTagPos]) seekTo(sec[kTagPos]);
+  auto readHeader = [&](unsigned char& t) {
+    load(t);
+    const unsigned long long length = readLength();
+    ++sec[kTagsRead];
+    sec[kTagPos] += length;
+  };
+  unsigned char t = 0;
+  if (tag == 255) {
+    while (sec[kTagsRead] < sec[kCount]) {
+      readHeader(t);
+      seekTo(sec[kTagPos]);
+    }
+    return 1;
+  }
+  for (unsigned long long examined = 0; examined < sec[kCount]; ++examined) {
+    if (sec[kTagsRead] == sec[kCount]) {
+      sec[kTagPos] = sec[kCountPos] + 1;
+      sec[kTagsRead] = 0;
+      seekTo(sec[kTagPos]);
+    }
+    readHeader(t);
+    if (t == tag) return 1;
+    seekTo(sec[kTagPos]);
+  }
+  m_nSkip = static_cast<unsigned short>(m_nDepth);
+  return 0;
+}
+
+AArchive& AArchive::TagEnd() {
+  if (m_nDepth < kEntries) throwCause(CArchiveException::genericException);
+  if (IsStoring()) {
+    unsigned long long* sec = &m_tagStack[static_cast<size_t>(m_nDepth - kEntries)];
+    if (sec[kTagPos]) writeAt(sec[kTagPos] + 1, getCurrentPosition() - sec[kTagPos]);
+    const unsigned char count = static_cast<unsigned char>(sec[kCount] & 0xFF);
+    writeAt(sec[kCountPos], &count, 1);
+  } else {
+    GetTag(255);
+  }
+  if (m_nSkip == static_cast<unsigned short>(m_nDepth)) m_nSkip = 0;
+  m_nDepth = static_cast<int16_t>(m_nDepth - kEntries);
+  return *this;
+}
+
+// --- class table --------------------------------------------------------------------------
+
+AArchive::ClassTable& AArchive::classTable() {
+  if (!m_pClassTable) {
+    m_pClassTable = std::make_shared<ClassTable>();
+    mapClass(u"NULL", 0);
+  }
+  return *m_pClassTable;
+}
+
+void AArchive::mapClass(const char16_t* name, unsigned int schema) {
+  ClassTable& table = m_pClassTable ? *m_pClassTable : classTable();
+  if (table.count >= kMaxClassCount) throwBare(CArchiveException::badIndex);
+  table.indexes.SetAt(name, reinterpret_cast<void*>(static_cast<uintptr_t>(table.count)));
+  table.names.Add(name);
+  table.schemas.Add(schema);
+  ++table.count;
+}
+
+void AArchive::myWriteClass(const ARoot* object) {
+  const AString& name = object->getClassName();
+  ClassTable& table = classTable();
+  void* index = nullptr;
+  if (!table.indexes.Lookup(name.GetString(), index)) {
+    index = reinterpret_cast<void*>(static_cast<uintptr_t>(table.count));
+    mapClass(name.GetString(), 0);
+  }
+  *this << static_cast<unsigned int>(reinterpret_cast<uintptr_t>(index));
+}
+
+AString AArchive::myReadClass() {
+  if (!m_pClassTable || m_pClassTable->names.GetSize() == 0) {
+    throwBare(CArchiveException::badClass);
+  }
+  ClassTable& table = *m_pClassTable;
+  unsigned int index = 0;
+  load(index);
+  if (index == 0 || index >= static_cast<unsigned>(table.names.GetSize()) ||
+      index >= static_cast<unsigned>(table.schemas.GetSize())) {
+    throwBare(CArchiveException::badIndex);
+  }
+  m_nObjectSchema = table.schemas.GetAt(static_cast<int>(index));
+  return table.names.GetAt(static_cast<int>(index));
+}
+
+int AArchive::writeClassTable() {
+  if (IsLoading()) throwCause(CArchiveException::readOnly);
+  *this << 0u;
+  if (!m_pClassTable) {
+    *this << static_cast<unsigned short>(0) << static_cast<unsigned short>(0);
+  } else {
+    m_pClassTable->names.torviSerialize(*this);
+    m_pClassTable->schemas.torviSerialize(*this);
+  }
+  return 1;
+}
+
+int AArchive::readClassTable() {
+  if (IsStoring()) throwCause(CArchiveException::writeOnly);
+  unsigned int unused = 0;
+  load(unused);
+  auto table = std::make_shared<ClassTable>();
+  table->names.torviSerialize(*this);
+  table->schemas.torviSerialize(*this);
+  table->count = static_cast<uint32_t>(table->names.GetSize());
+  for (int i = 0; i < table->names.GetSize(); ++i) {
+    table->indexes.SetAt(table->names.GetAt(i).GetString(),
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+  }
+  m_pClassTable = std::move(table);
+  return 1;
+}
+
+int AArchive::getClassCount() const {
+  return m_pClassTable ? m_pClassTable->names.GetSize() : 0;
+}
+
+AString AArchive::getClassName(int index) const {
+  if (!m_pClassTable || index < 0 || index >= m_pClassTable->names.GetSize()) return AString();
+  return m_pClassTable->names.GetAt(index);
+}
+
+AString AArchive::getClassID(const ARoot* object) const {
+  return object ? object->getClassName() : AString(u"NULL");
+}
+
+// --- objects ------------------------------------------------------------------------------
+
+void AArchive::myMapObject(const CObject* object, unsigned long number) {
+  StoreMap& map = storeMap();
+  map.numbers[object] = static_cast<uint32_t>(number);
+}
+
+int AArchive::torviWriteObject(const ARoot* object) {
+  StoreMap& map = storeMap();
+  if (!object) {
+    *this << 0u;
+    return 1;
+  }
+  auto found = map.numbers.find(object);
+  if (found != map.numbers.end()) {
+    *this << static_cast<unsigned int>(found->second);
+    return 1;
+  }
+  CheckCount();
+  const uint32_t number = map.count++;
+  map.numbers.emplace(object, number);
+  *this << static_cast<unsigned int>(number);
+  myWriteClass(object);
+  const unsigned long long p = getCurrentPosition();
+  if (m_b64BitLength) {
+    *this << 0ull;
+  } else {
+    *this << 0u;
+  }
+  // The object writes itself through a non-const interface; writing does not change it.
+  if (!const_cast<ARoot*>(object)->torviSerialize(*this)) throwBare(CArchiveException::badClass);
+  writeAt(p, getCurrentPosition() - p - lengthSize());
+  *this << kEndMarker;
+  return 1;
+}
+
+AArchive::LoadTable& AArchive::loadTable() {
+  if (!m_pLoadTable) m_pLoadTable = std::make_shared<LoadTable>();
+  return *m_pLoadTable;
+}
+
+void AArchive::discardCreated(size_t start) {
+  // Library containers let go of their elements first, so that every object below is deleted
+  // exactly once whoever held it; objects deleted by their owners are recorded by the log.
+  for (size_t i = start; i < m_created.size(); ++i) {
+    ARoot* object = m_created[i].first;
+    if (m_destroyed.count(object)) continue;
+    if (auto* array = dynamic_cast<AObArray*>(object)) {
+      array->RemoveAll();
+    } else if (auto* list = dynamic_cast<AObList*>(object)) {
+      list->RemoveAll();
+    }
+  }
+  std::unordered_set<const ARoot*>* previous = zr::detail::exchangeDestroyedLog(&m_destroyed);
+  for (size_t i = start; i < m_created.size(); ++i) {
+    ARoot* object = m_created[i].first;
+    if (!m_destroyed.count(object)) delete object;
+  }
+  zr::detail::exchangeDestroyedLog(previous);
+  LoadTable& table = loadTable();
+  for (size_t i = start; i < m_created.size(); ++i) table.put(m_created[i].second, nullptr);
+  m_created.resize(start);
+}
+
+ARoot* AArchive::torviReadObject() {
+  if (m_nSkip) return nullptr;
+  if (IsStoring()) throwCause(CArchiveException::writeOnly);
+  LoadTable& table = loadTable();
+  unsigned int number = 0;
+  load(number);
+  if (number < table.size) return table.get(number);
+
+  const AString name = myReadClass();
+  const unsigned long long length = readLength();
+  const unsigned long long p = getCurrentPosition();
+  if (m_nReadDepth >= kMaxObjectNesting) throwBare(CArchiveException::genericException);
+  ARoot* object = createObject(name);
+  if (!object) throwBare(CArchiveException::badClass);
+  if (!m_destroyed.empty()) m_destroyed.erase(object);
+  const size_t start = m_created.size();
+  m_created.emplace_back(object, number);
+  table.put(number, object);
+
+  ++m_nReadDepth;
+  try {
+    if (!object->torviSerialize(*this)) throwBare(CArchiveException::badClass);
+    m_nObjectSchema = 0xFFFFFFFFu;
+    if (m_nSkip) throwBare(CArchiveException::badClass);
+    unsigned short marker = 0;
+    load(marker);
+    if (marker != kEndMarker) {
+      // A reader that read less than was written finds the marker further on.
+      if (getCurrentPosition() - 2 - p == length) throwBare(CArchiveException::badClass);
+      int words = 0;
+      for (; words < kRecoveryWords; ++words) {
+        load(marker);
+        if (marker == kEndMarker) break;
+      }
+      if (words == kRecoveryWords) throwBare(CArchiveException::badClass);
+    }
+  } catch (...) {
+    --m_nReadDepth;
+    m_nObjectSchema = 0xFFFFFFFFu;
+    discardCreated(start);
+    if (m_nReadDepth == 0) m_destroyed.clear();
+    throw;
+  }
+  --m_nReadDepth;
+  if (m_nReadDepth == 0) {
+    // The objects now belong to the caller.
+    m_created.clear();
+    m_destroyed.clear();
+  }
+  return object;
+}
+
+AArchive& operator<<(AArchive& ar, const ARoot* object) {
+  if (object && object->shouldConvertToOutline(ar.getVersion())) {
+    std::unique_ptr<ARoot> copy(object->duplicate());
+    ARoot* substitute = copy ? copy->convertToOutline() : nullptr;
+    if (substitute) ar.m_substitutes.emplace_back(substitute);
+    ar.torviWriteObject(substitute);
+    return ar;
+  }
+  ar.torviWriteObject(object);
+  return ar;
+}
+
+AArchive& operator>>(AArchive& ar, ARoot*& object) {
+  object = ar.torviReadObject();
+  return ar;
+}
+
+// --- sharing tables -----------------------------------------------------------------------
+
+void AArchive::clone(const AArchive& src) {
+  m_pDocument = src.m_pDocument;
+  m_pClassTable = src.m_pClassTable;
+  m_pStoreMap = src.m_pStoreMap;
+  m_pLoadTable = src.m_pLoadTable;
+  m_b64BitLength = src.m_b64BitLength;
+  m_bUnicode = src.m_bUnicode;
+  m_nVersion = src.m_nVersion;
+}
+
+void AArchive::unclone(AArchive& dst) {
+  dst.m_pClassTable = std::move(m_pClassTable);
+  dst.m_pStoreMap = std::move(m_pStoreMap);
+  dst.m_pLoadTable = std::move(m_pLoadTable);
+  dst.m_bUnicode = m_bUnicode;
+  for (auto& substitute : m_substitutes) dst.m_substitutes.push_back(std::move(substitute));
+  m_substitutes.clear();
+  m_pClassTable.reset();
+  m_pStoreMap.reset();
+  m_pLoadTable.reset();
+  dst.m_nSkip = m_nSkip;
+}
+
+// --- streams ------------------------------------------------------------------------------
+
+namespace {
+AStreamFile* streamFileOf(AFile* file) {
+  return dynamic_cast<AStreamFile*>(file);
+}
+}  // namespace
+
+void AArchive::attachStream(IStream* stream) {
+  AStreamFile* file = streamFileOf(m_pAFile);
+  if (!file) throwCause(CArchiveException::genericException);
+  Flush();
+  file->Attach(stream);
+  m_nBufBase = file->GetPosition();
+}
+
+IStream* AArchive::detachStream() {
+  AStreamFile* file = streamFileOf(m_pAFile);
+  if (!file) throwCause(CArchiveException::genericException);
+  Flush();
+  return file->Detach();
+}
+
+int AArchive::createStream(IStorage* storage, const char16_t* name, unsigned long mode,
+                           AFileException* error) {
+  AStreamFile* file = streamFileOf(m_pAFile);
+  if (!file) return 0;
+  Flush();
+  const int ok = file->CreateStream(storage, name, static_cast<unsigned>(mode), error);
+  m_nBufBase = ok ? file->GetPosition() : 0;
+  return ok;
+}
+
+int AArchive::openStream(IStorage* storage, const char16_t* name, unsigned long mode,
+                         AFileException* error) {
+  AStreamFile* file = streamFileOf(m_pAFile);
+  if (!file) return 0;
+  Flush();
+  const int ok = file->OpenStream(storage, name, static_cast<unsigned>(mode), error);
+  m_nBufBase = ok ? file->GetPosition() : 0;
+  return ok;
+}

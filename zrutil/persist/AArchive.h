@@ -1,0 +1,217 @@
+// AArchive: the library's binary archive. On top of the framework archive's little-endian
+// primitives it adds the string encoding, tagged sections that old and new readers can skip
+// through, object references with a class table, down-level writing and back-patching.
+//
+//   AMemFile mem;
+//   { AArchive ar(&mem, CArchive::store);
+//     ar.TagStart().Tag(0) << 42; ar.Tag(1) << AString(u"x"); ar.TagEnd(); }
+//   mem.SeekToBegin();
+//   AArchive in(&mem, CArchive::load);
+//   int v = 0; in.TagStart(); if (in.GetTag(0)) in >> v; in.TagEnd();
+//
+// Integer widths follow the stored format, not the compiler's: `long` and `unsigned long` are
+// four bytes (as on Windows; a value that does not fit raises instead of being cut), and the
+// eight-byte integers are `long long` and `unsigned long long`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "zrutil/core/AString.h"
+#include "zrutil/platform/CArchive.h"
+
+class AFile;
+class ARoot;
+class AStringArray;
+class ADWordArray;
+class AMapStringToPtr;
+class AFileException;
+struct IStream;
+struct IStorage;
+
+class ZR_API AArchive : public CArchive {
+ public:
+  /// The current format version (240). Versions above 190 store strings as UTF-16.
+  static int s_nCurrentVersion;
+  /// Sections that may be open at once: the tag stack's depth is a 16-bit count of entries.
+  static constexpr int kMaxOpenSections = 8191;
+  /// Objects that may be read inside one another before loading gives up.
+  static constexpr int kMaxObjectNesting = 1000;
+
+  /// An archive over `file`'s platform file. Mode and buffer as for CArchive; `version` is the
+  /// format version written or expected.
+  AArchive(AFile* file, unsigned mode, int bufSize = 4096, void* buf = nullptr,
+           int version = s_nCurrentVersion);
+  ~AArchive() override;
+
+  /// Non-zero when strings are stored as UTF-16 (format version above 190).
+  virtual int IsUnicode() const;
+  AFile* torviGetFile() const { return m_pAFile; }
+  void* getDocument() const { return m_pDocument; }
+  int getVersion() const { return m_nVersion; }
+  /// Non-zero when tag and object-body lengths take eight bytes instead of four. Set it before
+  /// the first tag or object; `clone` copies it.
+  int m_b64BitLength = 0;
+
+  // Primitives, little-endian. Storing into a loading archive raises readOnly; loading from a
+  // storing archive raises writeOnly; both name the file. While the archive skips a missing
+  // tag, loading leaves the variable unchanged.
+  AArchive& operator<<(unsigned char v) { return store(v); }
+  AArchive& operator<<(short v) { return store(v); }
+  AArchive& operator<<(unsigned short v) { return store(v); }
+  AArchive& operator<<(int v) { return store(v); }
+  AArchive& operator<<(unsigned int v) { return store(v); }
+  AArchive& operator<<(long v);
+  AArchive& operator<<(unsigned long v);
+  AArchive& operator<<(long long v) { return store(v); }
+  AArchive& operator<<(unsigned long long v) { return store(v); }
+  AArchive& operator<<(float v) { return store(v); }
+  AArchive& operator<<(double v) { return store(v); }
+
+  AArchive& operator>>(unsigned char& v) { return load(v); }
+  AArchive& operator>>(short& v) { return load(v); }
+  AArchive& operator>>(unsigned short& v) { return load(v); }
+  AArchive& operator>>(int& v) { return load(v); }
+  AArchive& operator>>(unsigned int& v) { return load(v); }
+  AArchive& operator>>(long& v);
+  AArchive& operator>>(unsigned long& v);
+  AArchive& operator>>(long long& v) { return load(v); }
+  AArchive& operator>>(unsigned long long& v) { return load(v); }
+  AArchive& operator>>(float& v) { return load(v); }
+  AArchive& operator>>(double& v) { return load(v); }
+
+  /// The framework's count; 0 without reading while the archive skips.
+  unsigned long long ReadCount();
+
+  // Tagged sections: TagStart, then Tag(t) before each member group, then TagEnd. A reader
+  // asks for tags in any order; a tag that is missing makes the reads up to the section's
+  // next Tag/GetTag/TagEnd leave their variables unchanged.
+  AArchive& TagStart();
+  AArchive& Tag(unsigned char tag);
+  AArchive& TagEnd();
+  /// Loading: positions at tag `tag`'s payload and returns non-zero, or returns 0 and skips
+  /// until the section's next tag request. 255 moves to the end of the section.
+  int GetTag(unsigned char tag);
+  /// Non-zero while loading operations read nothing because a tag was missing.
+  int isSkipping() const { return m_nSkip != 0; }
+
+  /// Writes `object` (null, a number for an object written before, or the whole object with
+  /// its class, body length and end marker). Returns 1.
+  int torviWriteObject(const ARoot* object);
+  /// Reads an object written by torviWriteObject: null, an object read before, or a new one
+  /// made through the class factory (owned by the caller). Null while skipping. Damaged data
+  /// raise CArchiveException; the objects made by a failed read are deleted.
+  ARoot* torviReadObject();
+  /// The class name stored for `object`.
+  AString getClassID(const ARoot* object) const;
+
+  /// Stores the class table: storing archives only (else readOnly). Returns 1.
+  int writeClassTable();
+  /// Reads a class table stored by writeClassTable; call it before the first object. Returns 1.
+  int readClassTable();
+  /// Number of classes in the table (including "NULL"); 0 before the table exists.
+  int getClassCount() const;
+  /// Name of class `index` of the table; empty when there is none.
+  AString getClassName(int index) const;
+
+  /// The logical position: the file position corrected by what is still in the buffer.
+  unsigned long long getCurrentPosition() const { return m_nBufBase + (m_lpBufCur - m_lpBufStart); }
+  /// Writes `value` at `pos` as a length field: eight bytes with the 64-bit flag, else four;
+  /// a value of 2^32 or more without the flag shows "This file is too big to save as the
+  /// legacy format." and raises ACancelException.
+  void writeAt(unsigned long long pos, unsigned long long value);
+  /// Writes `size` bytes at `pos`: into the buffer when they are not flushed yet, else into
+  /// the file, returning to the current position.
+  void writeAt(unsigned long long pos, const void* data, unsigned size);
+  /// Loading: raises endOfFile (without a file name) when fewer than `bytes` bytes remain to
+  /// be read. Readers of counts call it before allocating.
+  void checkAvailable(unsigned long long bytes);
+  /// Loading: ReadCount() for a collection whose elements take at least `elementBytes` bytes
+  /// each; a count that the rest of the file cannot hold raises endOfFile, one beyond the
+  /// range of an int badIndex, both before anything is allocated. 0 while skipping.
+  int ReadElementCount(unsigned elementBytes);
+
+  /// Shares `src`'s document, class table, object numbering, 64-bit flag, Unicode flag and
+  /// format version, so that this archive continues `src`'s numbering.
+  void clone(const AArchive& src);
+  /// Hands the tables, counts and Unicode flag back to `dst`, moves the down-level substitutes
+  /// into `dst` and copies the skip marker; this archive forgets its tables.
+  void unclone(AArchive& dst);
+
+  // Stream operations; the archive's file must be an AStreamFile. Each flushes first.
+  void attachStream(IStream* stream);
+  IStream* detachStream();
+  int createStream(IStorage* storage, const char16_t* name, unsigned long mode,
+                   AFileException* error);
+  int openStream(IStorage* storage, const char16_t* name, unsigned long mode,
+                 AFileException* error);
+
+ protected:
+  /// Adds `name` with `schema` to the class table; badIndex when the table is full.
+  void mapClass(const char16_t* name, unsigned int schema);
+  /// Writes the class index of `object`, adding its class to the table when new.
+  void myWriteClass(const ARoot* object);
+  /// Reads a class index and returns its name; sets the object schema.
+  AString myReadClass();
+  /// Gives `object` the number `number` in the store map.
+  void myMapObject(const CObject* object, unsigned long number);
+
+ private:
+  friend ZR_API AArchive& operator<<(AArchive& ar, const AString& s);
+  friend ZR_API AArchive& operator>>(AArchive& ar, AString& s);
+  friend ZR_API AArchive& operator<<(AArchive& ar, const ARoot* object);
+
+  struct ClassTable;
+  struct LoadTable;
+
+  template <class T>
+  AArchive& store(T v) {
+    if (IsLoading()) throwCause(CArchiveException::readOnly);
+    putBytes(&v, sizeof v);
+    return *this;
+  }
+  template <class T>
+  AArchive& load(T& v) {
+    if (m_nSkip) return *this;
+    if (IsStoring()) throwCause(CArchiveException::writeOnly);
+    getBytes(&v, sizeof v);
+    return *this;
+  }
+
+  unsigned lengthSize() const { return m_b64BitLength ? 8u : 4u; }
+  unsigned long long readLength();
+  /// Loading: moves the logical position to `pos`, within the buffer when it holds `pos`.
+  void seekTo(unsigned long long pos);
+  /// Reads a string length; `marker` is set when the Unicode marker was read instead.
+  unsigned long long readStringLength(bool& marker);
+  void writeStringLength(unsigned long long n);
+  ClassTable& classTable();
+  LoadTable& loadTable();
+  /// Deletes the objects created since entry `start` of the creation record after a failed
+  /// read, each exactly once, and forgets them in the load table.
+  void discardCreated(size_t start);
+
+  AFile* m_pAFile;
+  int m_nVersion;
+  int m_bUnicode;
+  std::vector<unsigned long long> m_tagStack;
+  int16_t m_nDepth = 0;
+  unsigned short m_nSkip = 0;
+  std::shared_ptr<ClassTable> m_pClassTable;
+  std::shared_ptr<LoadTable> m_pLoadTable;
+  std::vector<std::unique_ptr<ARoot>> m_substitutes;
+  // Objects made by the reads in progress, with their numbers, and the objects destroyed
+  // while cleaning up after a failed read.
+  std::vector<std::pair<ARoot*, uint64_t>> m_created;
+  std::unordered_set<const ARoot*> m_destroyed;
+  int m_nReadDepth = 0;
+};
+
+ZR_API AArchive& operator<<(AArchive& ar, const AString& s);
+ZR_API AArchive& operator>>(AArchive& ar, AString& s);
+/// Writes `object`, or its down-level substitute when the archive's version is older.
+ZR_API AArchive& operator<<(AArchive& ar, const ARoot* object);
+ZR_API AArchive& operator>>(AArchive& ar, ARoot*& object);

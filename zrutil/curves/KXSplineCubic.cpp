@@ -69,42 +69,56 @@ void KXSplineCubic::Prepare() {
   m_second.swap(second);
 }
 
+namespace {
+
+// The bisection of BSearch: the largest k in [0, n - 2] with p[k].x <= x (0 if none), for
+// points sorted by x. Each step halves the candidates [k, k + len) with a masked add instead of
+// a branch: the loop's length depends only on n, so there is nothing to mispredict.
+size_t intervalOf(const KXSplinePoint* p, size_t n, double x) {
+  size_t k = 0;
+  size_t len = n - 1;
+  while (len > 1) {
+    const size_t half = len / 2;
+    const size_t take = static_cast<size_t>(0) - static_cast<size_t>(p[k + half].x <= x);
+    k += half & take;
+    len -= half;
+  }
+  return k;
+}
+
+// The cubic of interval [i, i + 1] at x, from the end values and the second derivatives m.
+// With d = xa - xb, ta = x - xb and tb = xa - x it is
+//   ((ya - da d^2/6) ta + (yb - db d^2/6) tb) / d + (da ta^3 + db tb^3) / 6 / d,
+// gathered over one division by 6 and one by d. A zero-width interval gives the left y; so does
+// an interval too narrow for its slope to be represented.
+inline double cubicAt(const KXSplinePoint* p, const double* m, size_t i, double x) {
+  const double xa = p[i].x;
+  const double xb = p[i + 1].x;
+  const double ya = p[i].y;
+  const double d = xa - xb;
+  if (d == 0.0) return ya;
+  const double yb = p[i + 1].y;
+  const double ta = x - xb;
+  const double tb = xa - x;
+  const double dd = d * d;
+  const double curvature = (m[i] * ta * (ta * ta - dd) + m[i + 1] * tb * (tb * tb - dd)) / 6.0;
+  const double v = (ya * ta + yb * tb + curvature) / d;
+  return std::isfinite(v) ? v : ya;
+}
+
+}  // namespace
+
 void KXSplineCubic::BSearch(double x, int* k) {
   if (k == nullptr) return;
-  *k = 0;
   const std::vector<KXSplinePoint>& p = points();
-  int hi = static_cast<int>(p.size()) - 1;
-  if (hi < 2) return;
-  int lo = 0;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (p[static_cast<size_t>(mid)].x <= x) {
-      *k = mid;
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
+  *k = p.size() < 3 ? 0 : static_cast<int>(intervalOf(p.data(), p.size(), x));
 }
 
 double KXSplineCubic::Interpolation(double x, int k) const {
   const std::vector<KXSplinePoint>& p = points();
   const size_t i = static_cast<size_t>(k);
   if (k < 0 || i + 1 >= p.size() || i + 1 >= m_second.size()) return 0.0;
-  const double xa = p[i].x;
-  const double xb = p[i + 1].x;
-  const double ya = p[i].y;
-  const double yb = p[i + 1].y;
-  const double d = xa - xb;
-  if (d == 0.0) return ya;
-  const double da = m_second[i];
-  const double db = m_second[i + 1];
-  const double dd6 = d * d / 6.0;
-  const double ta = x - xb;
-  const double tb = xa - x;
-  const double v = ((ya - da * dd6) * ta + (yb - db * dd6) * tb) / d +
-                   (da * ta * ta * ta + db * tb * tb * tb) / 6.0 / d;
-  return std::isfinite(v) ? v : ya;  // an interval too narrow for its slope to be represented
+  return cubicAt(p.data(), m_second.data(), i, x);
 }
 
 float KXSplineCubic::GetValue(const float& x) {
@@ -113,12 +127,13 @@ float KXSplineCubic::GetValue(const float& x) {
 
 double KXSplineCubic::GetValue(const double& x) {
   if (!(GetMin() <= x && x <= GetMax())) return 0.0;
-  const size_t n = points().size();
+  const std::vector<KXSplinePoint>& p = points();
+  const size_t n = p.size();
   if (n < 2) return 0.0;
   if (m_second.size() != n) Prepare();  // a subclass skipped RecalcSpline after a change
-  int k = 0;
-  BSearch(x, &k);
-  double v = Interpolation(x, k);
+  // BSearch and Interpolation, without their argument checks (n >= 2 and k <= n - 2 here).
+  const size_t k = intervalOf(p.data(), n, x);
+  double v = cubicAt(p.data(), m_second.data(), k, x);
   const double maxValue = GetMaxValue();
   const double minValue = GetMinValue();
   if (maxValue != -1.0 && v > maxValue) v = maxValue;

@@ -419,8 +419,19 @@ int AArchive::readClassTable() {
   unsigned int unused = 0;
   load(unused);
   auto table = std::make_shared<ClassTable>();
-  table->names.torviSerialize(*this);
-  table->schemas.torviSerialize(*this);
+  // An archive that never mapped a class stores a 16-bit zero for each list. A stored list
+  // always has tags, so its first byte is not zero and the two forms are told apart here;
+  // otherwise the second zero would be taken for the start of what follows the table.
+  auto readList = [this](ARoot& list) {
+    const unsigned long long at = getCurrentPosition();
+    unsigned short empty = 1;
+    load(empty);
+    if (empty == 0 && !m_nSkip) return;
+    seekTo(at);
+    list.torviSerialize(*this);
+  };
+  readList(table->names);
+  readList(table->schemas);
   table->count = static_cast<uint32_t>(table->names.GetSize());
   for (int i = 0; i < table->names.GetSize(); ++i) {
     table->indexes.SetAt(table->names.GetAt(i).GetString(),

@@ -109,7 +109,8 @@ class ZR_API FileSystem {
   /// 0 or errno.
   static int copyFile(const std::string& from, const std::string& to, bool overwrite);
   /// Renames (moves) the file or folder `from` to `to` on one file system. Without `overwrite`
-  /// an existing `to` is never replaced (EEXIST), checked atomically. 0 or errno.
+  /// an existing `to` is never replaced (EEXIST), checked atomically; a file system without the
+  /// no-replace rename then moves files only (by a hard link). 0 or errno.
   static int renamePath(const std::string& from, const std::string& to, bool overwrite);
 };
 

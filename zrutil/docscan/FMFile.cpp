@@ -55,7 +55,7 @@ short FM_Create(const FM_FILESPEC* spec, char mode, int* handle) {
   *handle = fd;
   if (err == 0) return FM_OK;
   ZRMessageBox(PosixFile::errorText(err).c_str(), kMessageBoxOk);
-  errno = err;
+  errno = err;  // the box may have changed it; callers that read errno see the cause
   return FM_ERROR;
 }
 

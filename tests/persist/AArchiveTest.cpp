@@ -406,30 +406,13 @@ TEST_F(ArchiveTest, EmptyClassTableIsTwoEmptyLists) {
   });
 }
 
-// A class table naming ArCounted at index 1, then the bytes of `objects`.
-Bytes withCountedTable(const std::function<void(AArchive&)>& objects) {
-  return storeBytes([&](AArchive& ar) {
-    AMemFile body;
-    AArchive bodyAr(&body, CArchive::store);
-    bodyAr.clone(ar);
-    objects(bodyAr);
-    bodyAr.Flush();
-    bodyAr.unclone(ar);
-    ar.writeClassTable();
-    body.SeekToBegin();
-    Bytes rest(static_cast<size_t>(body.GetLength()));
-    body.Read(rest.data(), static_cast<unsigned>(rest.size()));
-    ar.Write(rest.data(), static_cast<unsigned>(rest.size()));
-  });
-}
-
 TEST_F(ArchiveTest, ShortReadIsRecoveredWithinAHundredWords) {
   const struct {
     int extraWords;
     bool recovered;
   } rows[] = {{0, true}, {1, true}, {99, true}, {100, true}, {101, false}};
   for (const auto& row : rows) {
-    const Bytes bytes = withCountedTable([&](AArchive& ar) {
+    const Bytes bytes = storeWithClassTable([&](AArchive& ar) {
       ArCounted c;
       c.value = 42;
       c.extraWords = row.extraWords;
@@ -457,7 +440,7 @@ TEST_F(ArchiveTest, ShortReadIsRecoveredWithinAHundredWords) {
 }
 
 TEST_F(ArchiveTest, DamagedObjectHeadersRaise) {
-  Bytes good = withCountedTable([](AArchive& ar) {
+  Bytes good = storeWithClassTable([](AArchive& ar) {
     ArCounted c;
     ar << &c;
   });
@@ -499,7 +482,7 @@ TEST_F(ArchiveTest, DamagedObjectHeadersRaise) {
 
 TEST_F(ArchiveTest, FailedReadDeletesEveryObjectItMadeOnce) {
   for (int owning : {0, 1}) {
-    const Bytes bytes = withCountedTable([&](AArchive& ar) {
+    const Bytes bytes = storeWithClassTable([&](AArchive& ar) {
       AObList list(owning);
       ArCounted a, b;
       list.AddTail(&a);
@@ -543,7 +526,7 @@ TEST_F(ArchiveTest, FailedReadDeletesEveryObjectItMadeOnce) {
 
 TEST_F(ArchiveTest, DeepNestingRaisesInsteadOfExhaustingTheStack) {
   // Arrays nested inside one another, more deeply than a reader accepts.
-  Bytes bytes = storeBytes([](AArchive& ar) {
+  const Bytes bytes = storeWithClassTable([](AArchive& ar) {
     std::vector<std::unique_ptr<AObArray>> arrays;
     arrays.push_back(std::make_unique<AObArray>());
     for (int i = 0; i < AArchive::kMaxObjectNesting + 5; ++i) {
@@ -551,13 +534,8 @@ TEST_F(ArchiveTest, DeepNestingRaisesInsteadOfExhaustingTheStack) {
       arrays.back()->Add(arrays[arrays.size() - 2].get());
     }
     ar << static_cast<const ARoot*>(arrays.back().get());
-    ar.writeClassTable();
   });
-  // Move the class table in front: it is the last 58 bytes ("NULL", "AObArray").
-  const size_t tableSize = 4 + 18 + 12 + 20 + 13 + 8 + 4;
-  Bytes ordered(bytes.end() - static_cast<long>(tableSize), bytes.end());
-  ordered.insert(ordered.end(), bytes.begin(), bytes.end() - static_cast<long>(tableSize));
-  loadBytes(ordered, [](AArchive& ar) {
+  loadBytes(bytes, [](AArchive& ar) {
     ar.readClassTable();
     EXPECT_EQ(archiveCause([&] { ar.torviReadObject(); }), CArchiveException::genericException);
   });

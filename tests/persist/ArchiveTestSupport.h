@@ -63,6 +63,24 @@ inline Bytes unhex(const std::string& text) {
   return out;
 }
 
+/// The bytes of a class table followed by what `write` stores: the objects are written first
+/// through a clone, so that the table in front names every class they use.
+inline Bytes storeWithClassTable(const std::function<void(AArchive&)>& write) {
+  return storeBytes([&](AArchive& ar) {
+    AMemFile body;
+    AArchive bodyAr(&body, CArchive::store);
+    bodyAr.clone(ar);
+    write(bodyAr);
+    bodyAr.Flush();
+    bodyAr.unclone(ar);
+    ar.writeClassTable();
+    body.SeekToBegin();
+    Bytes rest(static_cast<size_t>(body.GetLength()));
+    body.Read(rest.data(), static_cast<unsigned>(rest.size()));
+    ar.Write(rest.data(), static_cast<unsigned>(rest.size()));
+  });
+}
+
 /// Cause of the CArchiveException* that `f` raises; -1 when it raises nothing.
 template <class F>
 int archiveCause(F&& f) {

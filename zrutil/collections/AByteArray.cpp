@@ -1,5 +1,6 @@
 // AByteArray: registration of the byte array; the buffer mechanics live in ABufferArrayBase.
 #include "zrutil/collections/AByteArray.h"
+
 #include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AByteArray)

@@ -1,9 +1,10 @@
 // ADWordArray: registration and comparison of the word array; the buffer mechanics live in
 // ABufferArrayBase.
 #include "zrutil/collections/ADWordArray.h"
-#include "zrutil/collections/ACollectionArchive.h"
 
 #include <algorithm>
+
+#include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(ADWordArray)
 

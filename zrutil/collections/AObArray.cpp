@@ -1,10 +1,11 @@
 // AObArray: registration of the object array and deletion of owned objects; the buffer
 // mechanics live in ABufferArrayBase.
 #include "zrutil/collections/AObArray.h"
-#include "zrutil/collections/ACollectionArchive.h"
 
 #include <algorithm>
 #include <functional>
+
+#include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AObArray)
 

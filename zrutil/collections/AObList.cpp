@@ -1,8 +1,10 @@
 // AObList: the object list's virtual operations, ownership and position records.
 #include "zrutil/collections/AObList.h"
-#include "zrutil/collections/ACollectionArchive.h"
 
 #include <memory>
+#include <unordered_set>
+
+#include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AObList)
 
@@ -17,10 +19,13 @@ AObList::~AObList() {
 }
 
 void AObList::deleteAllItems() {
+  // An object the list holds more than once (as a list read back from an archive may) is
+  // deleted once.
+  std::unordered_set<ARoot*> deleted;
   while (m_list.count() > 0) {
     ARoot* item = m_list.unlink(m_list.head());
     if (m_list.count() == 0) m_list.reset();
-    delete item;
+    if (item && deleted.insert(item).second) delete item;
   }
 }
 

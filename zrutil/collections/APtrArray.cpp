@@ -1,5 +1,6 @@
 // APtrArray: registration of the pointer array; the buffer mechanics live in ABufferArrayBase.
 #include "zrutil/collections/APtrArray.h"
+
 #include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(APtrArray)

@@ -2,11 +2,11 @@
 // the growing ElementAt and the two searches. Running out of memory raises CMemoryException*,
 // as in the buffer arrays.
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/collections/ACollectionArchive.h"
 
 #include <new>
 #include <stdexcept>
 
+#include "zrutil/collections/ACollectionArchive.h"
 #include "zrutil/platform/CMemoryException.h"
 
 ZR_IMPLEMENT_PERSISTENT(AStringArray)

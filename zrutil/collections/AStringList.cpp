@@ -1,8 +1,9 @@
 // AStringList: the numbered string list over a vector of strings.
 #include "zrutil/collections/AStringList.h"
-#include "zrutil/collections/ACollectionArchive.h"
 
 #include <string_view>
+
+#include "zrutil/collections/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AStringList)
 

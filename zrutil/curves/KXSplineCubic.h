@@ -44,7 +44,8 @@ class ZR_API KXSplineCubic : public KXSpline {
   /// Solves the tridiagonal system of the natural spline for the second derivatives; does
   /// nothing with fewer than two points.
   void Prepare();
-  /// The largest k in [0, n - 2] with x[k] <= x, by bisection (0 when there is none).
+  /// The largest k in [0, n - 2] with x[k] <= x for points sorted by x, by bisection (0 when
+  /// there is none).
   void BSearch(double x, int* k);
   /// The cubic of interval [k, k + 1] at x; the left y for an interval of zero width; 0.0 when
   /// k is not an interval of the last Prepare.

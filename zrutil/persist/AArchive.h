@@ -29,8 +29,8 @@ class AStringArray;
 class ADWordArray;
 class AMapStringToPtr;
 class AFileException;
-struct IStream;
-struct IStorage;
+class IStream;
+class IStorage;
 
 class ZR_API AArchive : public CArchive {
  public:

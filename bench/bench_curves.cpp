@@ -1,7 +1,8 @@
 // Transfer-curve evaluation: GetValue per call over 1,000,000 x values in scattered order, for
-// natural cubic splines of 5, 20 and 100 points and a smoothed polyline of 5 points. The peer is
-// a plain natural-spline evaluator written here (contiguous arrays, std::upper_bound, the same
-// clamps). After the runs a table gives ns per call against the targets and the ratio to the peer.
+// natural cubic splines of 5, 20 and 100 points and a smoothed polyline of 5 points; the cubic
+// also over an ascending sweep of x (the curve editor's pixel columns). The peer is a plain
+// natural-spline evaluator written here (contiguous arrays, std::upper_bound, the same clamps).
+// After the runs a table gives ns per call against the targets and the ratio to the peer.
 //
 //   bench_curves --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "zrutil/curves/KXSplineCubic.h"
@@ -33,6 +33,16 @@ const std::vector<double>& xValues() {
       s = s * 1664525u + 1013904223u;
       x = (s >> 8) / 16777215.0;
     }
+    return v;
+  }();
+  return xs;
+}
+
+// The same number of x values in ascending order.
+const std::vector<double>& sweepValues() {
+  static const std::vector<double> xs = [] {
+    std::vector<double> v(kCalls);
+    for (int i = 0; i < kCalls; ++i) v[static_cast<size_t>(i)] = i / (kCalls - 1.0);
     return v;
   }();
   return xs;
@@ -84,9 +94,9 @@ class PlainSpline {
   std::vector<double> x_, y_, m_;
 };
 
-void CubicGetValue(benchmark::State& state) {
+void CubicGetValue(benchmark::State& state, bool sweep) {
   KXSplineCubic curve(curvePoints(static_cast<int>(state.range(0))));
-  const std::vector<double>& xs = xValues();
+  const std::vector<double>& xs = sweep ? sweepValues() : xValues();
   for (auto _ : state) {
     double sum = 0.0;
     for (double x : xs) sum += curve.GetValue(x);
@@ -95,9 +105,9 @@ void CubicGetValue(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-void PlainSplineValue(benchmark::State& state) {
+void PlainSplineValue(benchmark::State& state, bool sweep) {
   const PlainSpline curve(curvePoints(static_cast<int>(state.range(0))));
-  const std::vector<double>& xs = xValues();
+  const std::vector<double>& xs = sweep ? sweepValues() : xValues();
   for (auto _ : state) {
     double sum = 0.0;
     for (double x : xs) sum += curve.value(x);
@@ -120,35 +130,48 @@ void SmoothGetValue(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
+// Benchmark names, written out: g++ 12 at -O3 warns falsely about concatenated strings.
+const char* const kOwnNames[] = {"cubic/KXSplineCubic", "cubic_sweep/KXSplineCubic"};
+const char* const kPeerNames[] = {"cubic/plain_spline", "cubic_sweep/plain_spline"};
+const char* const kOrderNames[] = {"scattered", "sweep"};
+
+double timeOf(const BenchTimes& times, const char* name, int n) {
+  char key[96];
+  std::snprintf(key, sizeof key, "%s/%d", name, n);
+  auto it = times.find(key);
+  return it == times.end() ? -1.0 : it->second;
+}
+
 void printTable(const BenchTimes& times) {
   std::printf("\nGetValue, ns per call (median CPU time over %d calls)\n", kCalls);
-  std::printf("%-22s %8s %8s %10s %12s\n", "curve", "ns/call", "target", "peer ns", "own / peer");
-  for (int n : kPointCounts) {
-    auto own = times.find("cubic/KXSplineCubic/" + std::to_string(n));
-    auto peer = times.find("cubic/plain_spline/" + std::to_string(n));
-    if (own == times.end()) continue;
-    const double ns = own->second / kCalls;
-    const std::string name = "cubic, " + std::to_string(n) + " points";
-    if (peer != times.end()) {
-      std::printf("%-22s %8.2f %8.1f %10.2f %12.2f%s\n", name.c_str(), ns, kCubicTargetNs,
-                  peer->second / kCalls, own->second / peer->second,
-                  ns > kCubicTargetNs ? "   OVER TARGET" : "");
-    } else {
-      std::printf("%-22s %8.2f %8.1f\n", name.c_str(), ns, kCubicTargetNs);
+  std::printf("%-30s %8s %8s %10s %12s\n", "curve", "ns/call", "target", "peer ns", "own / peer");
+  for (int order = 0; order < 2; ++order) {
+    for (int n : kPointCounts) {
+      const double own = timeOf(times, kOwnNames[order], n);
+      const double peer = timeOf(times, kPeerNames[order], n);
+      if (own < 0 || peer <= 0) continue;
+      const double ns = own / kCalls;
+      char name[64];
+      std::snprintf(name, sizeof name, "cubic %d points, %s", n, kOrderNames[order]);
+      std::printf("%-30s %8.2f %8.1f %10.2f %12.2f%s\n", name, ns, kCubicTargetNs, peer / kCalls,
+                  own / peer, ns > kCubicTargetNs ? "   OVER TARGET" : "");
     }
   }
-  auto smooth = times.find("smooth/KXSplineLineSmooth/5");
-  if (smooth != times.end()) {
-    const double ns = smooth->second / kCalls;
-    std::printf("%-22s %8.2f %8.1f %10s %12s%s\n", "smoothed, 5 points", ns, kSmoothTargetNs, "-",
-                "-", ns > kSmoothTargetNs ? "   OVER TARGET" : "");
+  const double smooth = timeOf(times, "smooth/KXSplineLineSmooth", 5);
+  if (smooth >= 0) {
+    const double ns = smooth / kCalls;
+    std::printf("%-30s %8.2f %8.1f %10s %12s%s\n", "smoothed 5 points, scattered", ns,
+                kSmoothTargetNs, "-", "-", ns > kSmoothTargetNs ? "   OVER TARGET" : "");
   }
 }
 
 void registerAll() {
-  for (int n : kPointCounts) {
-    benchmark::RegisterBenchmark("cubic/KXSplineCubic", CubicGetValue)->Arg(n);
-    benchmark::RegisterBenchmark("cubic/plain_spline", PlainSplineValue)->Arg(n);
+  for (int order = 0; order < 2; ++order) {
+    const bool sweep = order == 1;
+    for (int n : kPointCounts) {
+      benchmark::RegisterBenchmark(kOwnNames[order], CubicGetValue, sweep)->Arg(n);
+      benchmark::RegisterBenchmark(kPeerNames[order], PlainSplineValue, sweep)->Arg(n);
+    }
   }
   benchmark::RegisterBenchmark("smooth/KXSplineLineSmooth", SmoothGetValue)->Arg(5);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +268,62 @@ TEST(KXSplineCubic, PointsSharingAnXNeverGiveNaNOrInfinity) {
   // At the right end, a zero-width last interval answers with its left point's y.
   KXSplineCubic end(toPoints({{0, 0}, {1, 0.2}, {1, 0.9}}));
   EXPECT_EQ(end.GetValue(1.0), end.GetPoint(1)->y);
+}
+
+// GetValue starts from the interval of its previous call when that still holds x; the value must
+// never depend on which x came before, whatever the order and however the points lie.
+TEST(KXSplineCubic, EvaluationOrderNeverChangesAValue) {
+  std::vector<Points> sets(std::begin(kSets), std::end(kSets));
+  sets.push_back({{0, 0}, {0.5, 0.2}, {0.5, 0.8}, {1, 1}});
+  sets.push_back({{0, 0}, {0.4, 0.1}, {0.4, 0.5}, {0.4, 0.9}, {1, 1}});
+  sets.push_back({{0, 0}, {0.5, 0.5}, {1, 0.2}, {1, 0.9}});
+  sets.push_back({{0.5, 0.2}, {0.5, 0.8}});
+  for (const Points& set : sets) {
+    std::vector<double> xs;
+    for (int i = -2; i <= 102; ++i) xs.push_back(i / 100.0);
+    for (const auto& [x, y] : set) xs.push_back(x);
+    std::vector<double> fresh;
+    for (double x : xs) {
+      KXSplineCubic c(toPoints(set));
+      fresh.push_back(c.GetValue(x));
+    }
+    KXSplineCubic curve(toPoints(set));
+    const size_t n = xs.size();
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(curve.GetValue(xs[i]), fresh[i]) << xs[i];
+    for (size_t i = n; i-- > 0;) EXPECT_EQ(curve.GetValue(xs[i]), fresh[i]) << xs[i];
+    for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i * 37) % n;
+      EXPECT_EQ(curve.GetValue(xs[j]), fresh[j]) << xs[j];
+    }
+  }
+}
+
+TEST(KXSplineCubicThreadTest, ThreadsEvaluatingOneCurveAgree) {
+  std::vector<KXSplinePoint> pts;
+  for (int i = 0; i < 20; ++i)
+    pts.emplace_back(i / 19.0, 0.5 + 0.4 * std::sin(i * 0.7), true, true);
+  KXSplineCubic curve(pts);
+  std::vector<double> xs;
+  std::vector<double> expected;
+  for (int i = 0; i <= 2000; ++i) {
+    xs.push_back(i / 2000.0);
+    expected.push_back(curve.GetValue(xs.back()));
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const size_t stride = 1 + 2 * t;  // each thread its own order: sweeps and jumps
+      for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < xs.size(); ++i) {
+          const size_t j = (i * stride) % xs.size();
+          if (curve.GetValue(xs[j]) != expected[j]) ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

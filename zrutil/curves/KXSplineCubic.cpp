@@ -132,7 +132,13 @@ double KXSplineCubic::GetValue(const double& x) {
   if (n < 2) return 0.0;
   if (m_second.size() != n) Prepare();  // a subclass skipped RecalcSpline after a change
   // BSearch and Interpolation, without their argument checks (n >= 2 and k <= n - 2 here).
-  const size_t k = intervalOf(p.data(), n, x);
+  // Callers mostly sweep x (pixel columns, table builds): when the interval of the previous call
+  // still holds x, it is the one bisection would find, and the search is skipped.
+  size_t k = m_lastInterval.load(std::memory_order_relaxed);
+  if (!(k + 1 < n && p[k].x <= x && (k + 2 == n || x < p[k + 1].x))) {
+    k = intervalOf(p.data(), n, x);
+    m_lastInterval.store(k, std::memory_order_relaxed);
+  }
   double v = cubicAt(p.data(), m_second.data(), k, x);
   const double maxValue = GetMaxValue();
   const double minValue = GetMinValue();

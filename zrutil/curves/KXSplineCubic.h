@@ -6,6 +6,8 @@
 //   double y = curve.GetValue(0.5);   // 0.5: two points give a straight line
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <vector>
 
 #include "zrutil/curves/KXSpline.h"
@@ -53,4 +55,7 @@ class ZR_API KXSplineCubic : public KXSpline {
 
  private:
   std::vector<double> m_second;
+  /// The interval GetValue found last: a hint, checked before use. Atomic so that threads may
+  /// evaluate one curve at the same time.
+  std::atomic<size_t> m_lastInterval{0};
 };

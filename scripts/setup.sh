@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build and test, only those that are missing.
 # Usage: scripts/setup.sh [--bench] [--fuzz]
-#   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL)
+#   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL, Boost.Serialization)
 #   --fuzz   also clang and its sanitizer runtimes for the libFuzzer targets
 set -euo pipefail
 
@@ -9,7 +9,7 @@ packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev google
           libbenchmark-dev locales libgsf-1-dev libgsf-bin)
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(qtbase5-dev libssl-dev) ;;
+    --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac

@@ -186,6 +186,27 @@ void AArchive::writeAt(unsigned long long pos, const void* data, unsigned size) 
 
 // --- strings ------------------------------------------------------------------------------
 
+namespace {
+// Copies `n` bytes exactly, with fixed-size moves: for the few dozen bytes of a typical string
+// this is several times faster than the string instruction the compiler would otherwise inline.
+inline void copyShort(void* to, const void* from, size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  auto* s = static_cast<const unsigned char*>(from);
+  if (n >= 16) {
+    for (; n > 16; n -= 16, d += 16, s += 16) std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+}  // namespace
+
 void AArchive::writeStringLength(unsigned long long n) {
   if (n < 255) {
     *this << static_cast<unsigned char>(n);
@@ -216,13 +237,27 @@ unsigned long long AArchive::readStringLength(bool& marker) {
 
 AArchive& operator<<(AArchive& ar, const AString& s) {
   if (ar.IsLoading()) ar.throwCause(CArchiveException::readOnly);
+  const char16_t* text = s.GetString();
   if (ar.IsUnicode()) {
-    ar << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(kUnicodeMarker);
-    const char16_t* text = s.GetString();
     // The stored text ends at the first 0 character.
-    const size_t n = std::char_traits<char16_t>::length(text);
+    const size_t length = static_cast<size_t>(s.GetLength());
+    const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
+    const size_t n = zero ? static_cast<size_t>(zero - text) : length;
+    const size_t bytes = n * sizeof(char16_t);
+    // Short strings, the common case, go into the buffer in one step.
+    if (n < 255 && static_cast<size_t>(ar.m_lpBufMax - ar.m_lpBufCur) >= 4 + bytes) {
+      unsigned char* out = ar.m_lpBufCur;
+      out[0] = 0xFF;
+      out[1] = 0xFE;
+      out[2] = 0xFF;
+      out[3] = static_cast<unsigned char>(n);
+      copyShort(out + 4, text, bytes);
+      ar.m_lpBufCur = out + 4 + bytes;
+      return ar;
+    }
+    ar << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(kUnicodeMarker);
     ar.writeStringLength(n);
-    ar.Write(text, static_cast<unsigned>(n * sizeof(char16_t)));
+    ar.Write(text, static_cast<unsigned>(bytes));
   } else {
     const char* bytes = s.toLocal8Bit();
     const size_t n = std::strlen(bytes);
@@ -232,9 +267,33 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
   return ar;
 }
 
+namespace {
+// Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit.
+void assignUnits(AString& s, const unsigned char* units, size_t n) {
+  char16_t* buf = s.GetBufferSetLength(static_cast<int>(n));
+  if (n < 255) {
+    copyShort(buf, units, n * sizeof(char16_t));
+  } else {
+    std::memcpy(buf, units, n * sizeof(char16_t));
+  }
+  const char16_t* zero = std::char_traits<char16_t>::find(buf, n, u'\0');
+  s.ReleaseBuffer(zero ? static_cast<int>(zero - buf) : static_cast<int>(n));
+}
+}  // namespace
+
 AArchive& operator>>(AArchive& ar, AString& s) {
   if (ar.m_nSkip) return ar;
   if (ar.IsStoring()) ar.throwCause(CArchiveException::writeOnly);
+  // Short Unicode strings that lie whole in the buffer are taken from it in one step.
+  const unsigned char* in = ar.m_lpBufCur;
+  const size_t buffered = static_cast<size_t>(ar.m_lpBufMax - in);
+  if (buffered >= 4 && in[0] == 0xFF && in[1] == 0xFE && in[2] == 0xFF && in[3] < 0xFF &&
+      buffered >= 4 + 2 * static_cast<size_t>(in[3])) {
+    const size_t n = in[3];
+    assignUnits(s, in + 4, n);
+    ar.m_lpBufCur += 4 + 2 * n;
+    return ar;
+  }
   bool marker = false;
   unsigned long long n = ar.readStringLength(marker);
   if (marker) {
@@ -242,15 +301,15 @@ AArchive& operator>>(AArchive& ar, AString& s) {
     // A second marker in a row is not a string.
     if (marker) AfxThrowArchiveException(CArchiveException::badSchema);
     ar.checkAvailable(n * 2);
-    if (n > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
+    if (n > static_cast<unsigned long long>(std::numeric_limits<int>::max() / 2)) {
       AfxThrowArchiveException(CArchiveException::endOfFile);
     }
-    AString text;
-    char16_t* buf = text.GetBufferSetLength(static_cast<int>(n));
-    const unsigned bytes = static_cast<unsigned>(n * 2);
-    if (ar.Read(buf, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
-    text.ReleaseBuffer(-1);  // the string ends at its first 0 character
-    s = std::move(text);
+    std::vector<unsigned char> units(static_cast<size_t>(n) * 2);
+    const unsigned bytes = static_cast<unsigned>(units.size());
+    if (ar.Read(units.data(), bytes) != bytes) {
+      AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+    assignUnits(s, units.data(), static_cast<size_t>(n));
   } else {
     ar.checkAvailable(n);
     std::string bytes(static_cast<size_t>(n), '\0');

@@ -1,6 +1,7 @@
 // The framework's memory file: a growable malloc'd buffer or a fixed caller buffer.
 #include "zrutil/platform/CMemFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -58,10 +59,12 @@ bool CMemFile::Open(const char16_t* path, unsigned, CFileException* error) {
 void CMemFile::growTo(size_t newSize) {
   if (newSize <= m_nBufferSize) return;
   if (m_nGrowBytes == 0) AfxThrowMemoryException();
-  // Whole grow steps, so that a run of small writes reallocates rarely.
+  // Whole grow steps, and at least half the current size more, so that a long run of writes
+  // reallocates a logarithmic number of times instead of once per step.
   const size_t step = m_nGrowBytes;
-  if (newSize > std::numeric_limits<size_t>::max() - step) AfxThrowMemoryException();
-  const size_t rounded = (newSize + step - 1) / step * step;
+  if (newSize > std::numeric_limits<size_t>::max() / 2 - step) AfxThrowMemoryException();
+  const size_t wanted = std::max(newSize, m_nBufferSize + m_nBufferSize / 2);
+  const size_t rounded = (wanted + step - 1) / step * step;
   unsigned char* bigger;
   if (m_bOwnsBuffer) {
     bigger = static_cast<unsigned char*>(std::realloc(m_lpBuffer, rounded));

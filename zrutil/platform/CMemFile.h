@@ -1,5 +1,6 @@
-// CMemFile: the framework's file in memory: a buffer that grows in steps of its grow size, or
-// a caller's buffer of fixed size (grow size 0), behind the CFile interface.
+// CMemFile: the framework's file in memory: a buffer that grows in whole steps of its grow size
+// (by at least half its size each time), or a caller's buffer of fixed size (grow size 0),
+// behind the CFile interface.
 //
 //   CMemFile mem;                 // grows in steps of 1024 bytes
 //   mem.Write("abc", 3);

@@ -7,12 +7,16 @@
 #include <memory>
 
 #include "ArchiveTestSupport.h"
+#include "support/ScratchDir.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/persist/ALibraryClasses.h"
+#include "zrutil/persist/AStreamFile.h"
+#include "zrutil/platform/IStorage.h"
+#include "zrutil/platform/IStream.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"
 
 // A test class that counts its live instances and can be told to read less than it wrote.
@@ -163,6 +167,18 @@ TEST_F(ArchiveTest, StringLengthFormsAndMarker) {
 TEST_F(ArchiveTest, VersionChoosesUnicodeOrEightBitStrings) {
   EXPECT_EQ(hex(storeBytes([](AArchive& ar) { ar << AString(u"A"); }, 190)), "01 41");
   EXPECT_EQ(hex(storeBytes([](AArchive& ar) { ar << AString(u"A"); }, 191)), "FF FE FF 01 41 00");
+  // 8-bit strings are in the ANSI code page (1252 unless ZRUTIL_ACP says otherwise);
+  // characters it lacks become '?'.
+  const Bytes ansi = storeBytes([](AArchive& ar) { ar << AString(u"\u00DCber \u0142"); }, 190);
+  EXPECT_EQ(hex(ansi), "06 DC 62 65 72 20 3F");
+  loadBytes(
+      ansi,
+      [](AArchive& ar) {
+        AString s;
+        ar >> s;
+        EXPECT_TRUE(s == u"\u00DCber ?");
+      },
+      190);
   // Either form reads back whatever the archive's own flag says.
   for (int version : {190, 191}) {
     loadBytes(
@@ -572,6 +588,44 @@ TEST_F(ArchiveTest, CloneContinuesTheNumbering) {
     // a as a reference (4 bytes), then b in full (4 + 4 + 4 + 4 + 2).
     EXPECT_EQ(other.GetLength(), 22u);
   });
+}
+
+TEST_F(ArchiveTest, StreamsOfACompoundDocument) {
+  ScratchDir scratch;
+  const std::string path8 = scratch.at("doc.ole");
+  const std::u16string path(path8.begin(), path8.end());
+  IStorage* doc = nullptr;
+  ASSERT_EQ(
+      StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &doc),
+      S_OK);
+  {
+    AStreamFile file;
+    AArchive out(&file, CArchive::store);
+    AFileException err;
+    ASSERT_EQ(out.createStream(doc, u"Contents", AFile::fileCreate | AFile::fileReadWrite, &err),
+              1);
+    out << 5 << AString(u"five");
+    out.Flush();
+    IStream* stream = out.detachStream();
+    ASSERT_NE(stream, nullptr);
+    stream->Release();
+  }
+  {
+    AStreamFile file;
+    AArchive in(&file, CArchive::load);
+    ASSERT_EQ(in.openStream(doc, u"Contents", AFile::fileRead, nullptr), 1);
+    int v = 0;
+    AString s;
+    in >> v >> s;
+    EXPECT_EQ(v, 5);
+    EXPECT_TRUE(s == u"five");
+    EXPECT_EQ(in.openStream(doc, u"Missing", AFile::fileRead, nullptr), 0);
+  }
+  // A plain file has no streams.
+  AMemFile mem;
+  AArchive plain(&mem, CArchive::store);
+  EXPECT_EQ(plain.createStream(doc, u"X", AFile::fileCreate | AFile::fileWrite, nullptr), 0);
+  doc->Release();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AStreamFile.h"
 #include "zrutil/platform/CFile.h"
+#include "zrutil/platform/CodePage.h"
 #include "zrutil/runtime/ZRMessageBox.h"
 
 namespace {
@@ -259,10 +260,14 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
     ar.writeStringLength(n);
     ar.Write(text, static_cast<unsigned>(bytes));
   } else {
-    const char* bytes = s.toLocal8Bit();
-    const size_t n = std::strlen(bytes);
-    ar.writeStringLength(n);
-    ar.Write(bytes, static_cast<unsigned>(n));
+    // 8-bit archives hold the ANSI code page, the same one that reading decodes; the text
+    // ends at its first 0 character.
+    const size_t length = static_cast<size_t>(s.GetLength());
+    const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
+    const std::string bytes =
+        zr::platform::CodePage::utf16ToAnsi(text, zero ? static_cast<size_t>(zero - text) : length);
+    ar.writeStringLength(bytes.size());
+    ar.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
   }
   return ar;
 }
@@ -316,7 +321,7 @@ AArchive& operator>>(AArchive& ar, AString& s) {
     if (ar.Read(bytes.data(), static_cast<unsigned>(n)) != n) {
       AfxThrowArchiveException(CArchiveException::endOfFile);
     }
-    s = AString::fromLocal8Bit(bytes.c_str());
+    s = AString::fromLocal8Bit(bytes.c_str());  // the ANSI code page
   }
   return ar;
 }

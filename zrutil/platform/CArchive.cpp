@@ -27,7 +27,13 @@ CArchive::CArchive(CFile* file, unsigned mode, int bufSize, void* buf)
   }
   if (file) {
     m_strFileName = file->GetFilePath();
-    m_nBufBase = file->GetPosition();
+    // A file without data yet (a stream file before its stream is attached) has no position;
+    // the archive starts at 0 and takes the position again when the data arrive.
+    try {
+      m_nBufBase = file->GetPosition();
+    } catch (CException* e) {
+      e->Delete();
+    }
   }
   m_lpBufCur = m_lpBufStart;
   // A storing buffer runs from start to max; a loading one holds [cur, max) unread.

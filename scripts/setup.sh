@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build and test, only those that are missing.
 # Usage: scripts/setup.sh [--bench] [--fuzz]
-#   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL, Boost.Serialization)
+#   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL, Boost.Serialization,
+#            libspectre)
 #   --fuzz   also clang and its sanitizer runtimes for the libFuzzer targets
 set -euo pipefail
 
 packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev locales libgsf-1-dev libgsf-bin)
+          libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev)
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev) ;;
+    --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac

@@ -71,6 +71,10 @@ void KXSplineCubic::Prepare() {
 
 namespace {
 
+// Up to this many points the bisection takes at most three steps and is cheaper than trying the
+// previous interval first (which costs mispredicted branches when x jumps about).
+constexpr size_t kShortCurve = 8;
+
 // The bisection of BSearch: the largest k in [0, n - 2] with p[k].x <= x (0 if none), for
 // points sorted by x. Each step halves the candidates [k, k + len) with a masked add instead of
 // a branch: the loop's length depends only on n, so there is nothing to mispredict.
@@ -132,12 +136,18 @@ double KXSplineCubic::GetValue(const double& x) {
   if (n < 2) return 0.0;
   if (m_second.size() != n) Prepare();  // a subclass skipped RecalcSpline after a change
   // BSearch and Interpolation, without their argument checks (n >= 2 and k <= n - 2 here).
-  // Callers mostly sweep x (pixel columns, table builds): when the interval of the previous call
-  // still holds x, it is the one bisection would find, and the search is skipped.
-  size_t k = m_lastInterval.load(std::memory_order_relaxed);
-  if (!(k + 1 < n && p[k].x <= x && (k + 2 == n || x < p[k + 1].x))) {
+  // Callers mostly sweep x (pixel columns, table builds): on a curve long enough for the
+  // bisection to cost more than a check, the interval of the previous call is tried first; when
+  // it still holds x it is the one bisection would find.
+  size_t k = 0;
+  if (n <= kShortCurve) {
     k = intervalOf(p.data(), n, x);
-    m_lastInterval.store(k, std::memory_order_relaxed);
+  } else {
+    k = m_lastInterval.load(std::memory_order_relaxed);
+    if (!(k + 1 < n && p[k].x <= x && (k + 2 == n || x < p[k + 1].x))) {
+      k = intervalOf(p.data(), n, x);
+      m_lastInterval.store(k, std::memory_order_relaxed);
+    }
   }
   double v = cubicAt(p.data(), m_second.data(), k, x);
   const double maxValue = GetMaxValue();

@@ -278,6 +278,17 @@ TEST(KXSplineCubic, EvaluationOrderNeverChangesAValue) {
   sets.push_back({{0, 0}, {0.4, 0.1}, {0.4, 0.5}, {0.4, 0.9}, {1, 1}});
   sets.push_back({{0, 0}, {0.5, 0.5}, {1, 0.2}, {1, 0.9}});
   sets.push_back({{0.5, 0.2}, {0.5, 0.8}});
+  sets.push_back({{0, 0},
+                  {0.1, 0.1},
+                  {0.2, 0.3},
+                  {0.3, 0.3},
+                  {0.3, 0.7},
+                  {0.5, 0.6},
+                  {0.6, 0.6},
+                  {0.6, 0.2},
+                  {0.8, 0.9},
+                  {1, 1},
+                  {1, 0.5}});
   for (const Points& set : sets) {
     std::vector<double> xs;
     for (int i = -2; i <= 102; ++i) xs.push_back(i / 100.0);

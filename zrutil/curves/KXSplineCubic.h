@@ -18,7 +18,8 @@
 /// through KXSpline recomputes the second derivatives; evaluation allocates nothing.
 /// Points sharing one x split the curve there: each side is a natural spline of its own, and at
 /// that x the curve takes the y of one of those points (their order is unspecified), so no value
-/// is NaN or infinite.
+/// is NaN or infinite. Several threads may call GetValue on one curve at once; edits need the
+/// curve to themselves.
 class ZR_API KXSplineCubic : public KXSpline {
  public:
   KXSplineCubic();

@@ -3,7 +3,9 @@
 //   (a) 1,000,000 small objects: an AObArray of ADWordArrays of four words (Boost: a vector of
 //       pointers to a polymorphic class holding four words);
 //   (b) one ADWordArray of 10,000,000 words (std::vector<uint32_t>, QVector<quint32>);
-//   (c) an AStringArray of 1,000,000 short strings (std::vector<std::string>, QStringList).
+//   (c) an AStringArray of 1,000,000 short strings (std::vector<std::string>, whose short
+//       strings live inside the string object, and std::vector<std::wstring>, which like
+//       AString keeps each in a heap block; QStringList).
 // Each iteration writes into a fresh memory buffer, reads everything back and frees it. After
 // the runs a table gives the medians and our speed-up over each peer (peer time / our time).
 //
@@ -212,6 +214,16 @@ void BoostStrings(benchmark::State& state) {
   for (int i = 0; i < kStrings; ++i) source.push_back(shortText(i));
   boostRoundTrip(state, source, kStrings);
 }
+
+// Wide strings, as AString holds: on this platform each needs a heap block, like AString's.
+void BoostWideStrings(benchmark::State& state) {
+  std::vector<std::wstring> source;
+  for (int i = 0; i < kStrings; ++i) {
+    const std::string s = shortText(i);
+    source.emplace_back(s.begin(), s.end());
+  }
+  boostRoundTrip(state, source, kStrings);
+}
 #endif
 
 // ---- Qt ------------------------------------------------------------------------------------
@@ -257,7 +269,7 @@ void printRatios(const BenchTimes& times) {
   for (const char* c : cases) {
     const double ours = ms(std::string(c) + "/zrutil");
     std::printf("%-10s zrutil %9.1f ms", c, ours);
-    for (const char* peer : {"boost", "qt"}) {
+    for (const char* peer : {"boost", "boost_wide", "qt"}) {
       const double t = ms(std::string(c) + "/" + peer);
       if (t > 0 && ours > 0) std::printf("   %s %9.1f ms (x%.2f)", peer, t, t / ours);
     }
@@ -283,6 +295,7 @@ void registerAll() {
   reg("c_strings/zrutil", OursStrings);
 #ifdef ZRUTIL_HAVE_BOOST
   reg("c_strings/boost", BoostStrings);
+  reg("c_strings/boost_wide", BoostWideStrings);
 #endif
 #ifdef ZRUTIL_HAVE_QT5
   reg("c_strings/qt", QtStrings);

@@ -412,6 +412,28 @@ TEST_F(ArchiveTest, ObjectsAreWrittenOnceThenByNumber) {
   });
 }
 
+TEST_F(ArchiveTest, WideLengthsCarryObjectsAndSections) {
+  AStringArray array;
+  array.Add(u"x");
+  const Bytes bytes = storeWithClassTable([&](AArchive& ar) {
+    ar.m_b64BitLength = 1;
+    ar << static_cast<const ARoot*>(&array);
+  });
+  // Number, class index, an 8-byte body length of 36: each of the three tags gains 4 bytes.
+  const Bytes object(bytes.end() - 54, bytes.end());
+  EXPECT_EQ(hex(Bytes(object.begin(), object.begin() + 16)),
+            "01 00 00 00 01 00 00 00 24 00 00 00 00 00 00 00");
+  loadBytes(bytes, [](AArchive& ar) {
+    ar.readClassTable();  // stored with four-byte lengths, as its archive had them
+    ar.m_b64BitLength = 1;
+    std::unique_ptr<ARoot> back(ar.torviReadObject());
+    auto* strings = dynamic_cast<AStringArray*>(back.get());
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->GetSize(), 1);
+    EXPECT_TRUE(strings->GetAt(0) == u"x");
+  });
+}
+
 TEST_F(ArchiveTest, EmptyClassTableIsTwoEmptyLists) {
   const Bytes bytes = storeBytes([](AArchive& ar) { ar.writeClassTable(); });
   EXPECT_EQ(hex(bytes), "00 00 00 00 00 00 00 00");

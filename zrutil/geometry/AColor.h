@@ -1,0 +1,51 @@
+// AColor: a packed RGB colour as a 32-bit colour reference (red in bits 0-7, green 8-15, blue
+// 16-23; bits 24-31 carried along), with its archive record.
+//
+//   AColor orange(255, 128, 0);
+//   unsigned long ref = orange;           // 0x000080FF
+//   orange.torviSerialize(archive);       // a tagged section with the three channels
+#pragma once
+
+#include <cstdint>
+
+#include "zrutil/platform/ZRExport.h"
+
+class AArchive;
+
+/// A value of one 32-bit colour; copies are independent. The top byte takes part in copies and
+/// comparisons but not in the archive record.
+class ZR_API AColor {
+ public:
+  /// 0 (black).
+  AColor() = default;
+  /// The 32-bit colour reference unchanged, top byte included (bits above 32 of a wider
+  /// `unsigned long` are not part of a colour and are dropped).
+  AColor(const unsigned long& rgb) : m_color(static_cast<uint32_t>(rgb)) {}
+  AColor(unsigned char r, unsigned char g, unsigned char b)
+      : m_color(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                (static_cast<uint32_t>(b) << 16)) {}
+  /// Each channel is the low 8 bits of trunc(v * 255 / max): no rounding and no clamping, so
+  /// a channel above `max` wraps (2.0 of 1.0 gives 254) and a negative one wraps from 256.
+  /// A channel that is not a finite number (max 0, infinities, not-a-number) gives 0.
+  AColor(double r, double g, double b, double max);
+  AColor(const AColor& other) = default;
+  AColor& operator=(const AColor& other) = default;
+
+  unsigned char Red() const { return static_cast<unsigned char>(m_color & 0xFF); }
+  unsigned char Green() const { return static_cast<unsigned char>((m_color >> 8) & 0xFF); }
+  unsigned char Blue() const { return static_cast<unsigned char>((m_color >> 16) & 0xFF); }
+  /// The 32-bit colour reference, top byte included.
+  operator unsigned long() const { return m_color; }
+
+  /// Compares the whole 32-bit value, top byte included.
+  bool operator==(const AColor& other) const { return m_color == other.m_color; }
+
+  /// Writes or reads the colour as a tagged section: tag 0 holds red, green and blue as three
+  /// 16-bit values with the channel in the high byte. Reading sets the top byte to 0; a record
+  /// without tag 0 leaves the colour unchanged. Damaged data raise the archive's exception.
+  /// Returns 1.
+  virtual int torviSerialize(AArchive& ar);
+
+ private:
+  uint32_t m_color = 0;
+};

@@ -1,0 +1,350 @@
+// APreferenceManager: items as archives in a memory file, stored as binary registry values
+// under "Preferences_x64"; objects' class tables as companion items.
+#include "zrutil/persist/APreferenceManager.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "zrutil/collections/ADWordArray.h"
+#include "zrutil/collections/AStringArray.h"
+#include "zrutil/core/ARoot.h"
+#include "zrutil/persist/AArchive.h"
+#include "zrutil/persist/AMemFile.h"
+#include "zrutil/persist/GLRegistry.h"
+#include "zrutil/platform/CException.h"
+#include "zrutil/platform/CWinApp.h"
+
+APreferenceManager* APreferenceManager::s_pSelf = nullptr;
+
+namespace {
+
+constexpr unsigned kGrowStep = 512;
+constexpr int kArchiveBuffer = 4096;
+// Storing or loading, without flush on delete and without byte swapping: 6 and 7.
+constexpr unsigned kStoreMode =
+    CArchive::store | CArchive::bNoFlushOnDelete | CArchive::bNoByteSwap;
+constexpr unsigned kLoadMode = CArchive::load | CArchive::bNoFlushOnDelete | CArchive::bNoByteSwap;
+constexpr char16_t kPreferencesKey[] = u"Preferences_x64";
+constexpr char16_t kClassTableSuffix[] = u"#ClassTable";
+constexpr char16_t kBackupFlagItem[] = u"BackupSettingsFlag";
+constexpr char16_t kAutoUpdateItem[] = u"AutoUpdateOption";
+
+/// An archive's class table as the two lists it is stored as.
+struct ClassLists {
+  AStringArray names;
+  ADWordArray schemas;
+};
+
+// The archive exposes its class table only through its own writer and reader. The table is
+// copied out by letting a scratch archive that shares it write it, then reading the two lists
+// back (skipping the writer's leading 4-byte word).
+bool copyClassTable(const AArchive& from, ClassLists& out) {
+  if (from.getClassCount() == 0) return false;
+  AMemFile scratch;
+  {
+    AArchive writer(&scratch, CArchive::store);
+    writer.clone(from);
+    writer.writeClassTable();
+    writer.Flush();
+  }
+  scratch.SeekToBegin();
+  AArchive reader(&scratch, CArchive::load);
+  unsigned int unused = 0;
+  reader >> unused;
+  out.names.torviSerialize(reader);
+  out.schemas.torviSerialize(reader);
+  return true;
+}
+
+// Gives `to` the two lists as its class table: the archive's own reader takes them from a
+// scratch image in the form its writer makes, and `to` shares the table it built.
+void giveClassTable(AArchive& to, ClassLists& lists) {
+  AMemFile scratch;
+  {
+    AArchive writer(&scratch, CArchive::store);
+    writer << 0u;
+    lists.names.torviSerialize(writer);
+    lists.schemas.torviSerialize(writer);
+    writer.Flush();
+  }
+  scratch.SeekToBegin();
+  AArchive reader(&scratch, CArchive::load);
+  reader.readClassTable();
+  to.clone(reader);
+}
+
+// Writes a tagged section holding one 32-bit number as item `name`.
+void writeNumberItem(const char16_t* name, int value) {
+  AArchive* ar = APreferenceManager::openItem(1, name, 1);
+  if (!ar) return;
+  try {
+    ar->TagStart();
+    ar->Tag(0);
+    *ar << value;
+    ar->TagEnd();
+  } catch (...) {
+    APreferenceManager::abortItem();
+    throw;
+  }
+  APreferenceManager::closeItem();
+}
+
+// Reads item `name` written by writeNumberItem: 1 when read (into `value`) or missing, 0 when
+// damaged, when the item is closed again and `value` unchanged.
+int readNumberItem(const char16_t* name, int& value) {
+  AArchive* ar = APreferenceManager::openItem(0, name, 1);
+  if (!ar) return 1;
+  int v = value;
+  ar->TagStart();
+  if (ar->GetTag(0)) *ar >> v;
+  ar->TagEnd();
+  APreferenceManager::closeItem();
+  value = v;
+  return 1;
+}
+
+}  // namespace
+
+APreferenceManager::APreferenceManager(CWinApp* app)
+    : m_pMemFile(std::make_unique<AMemFile>(kGrowStep)), m_pApp(app) {}
+
+APreferenceManager::~APreferenceManager() {
+  abandonItem();
+}
+
+void APreferenceManager::initialize(CWinApp* app) {
+  if (s_pSelf) {
+    s_pSelf->m_pApp = app;
+    return;
+  }
+  s_pSelf = new APreferenceManager(app);
+}
+
+void APreferenceManager::cleanup() {
+  delete s_pSelf;
+  s_pSelf = nullptr;
+}
+
+const AMemFile* APreferenceManager::memoryFile() {
+  return s_pSelf ? s_pSelf->m_pMemFile.get() : nullptr;
+}
+
+int APreferenceManager::isItemOpen() {
+  return s_pSelf ? s_pSelf->m_bOpen : 0;
+}
+
+HKEY APreferenceManager::openPreferencesKey(int useAppKey) const {
+  if (!m_pApp) return nullptr;
+  HKEY root = useAppKey ? m_pApp->GetAppRegistryKey() : m_pApp->GetMachineRegistryKey();
+  if (!root) return nullptr;
+  HKEY prefs = GLGetSectionKey(root, kPreferencesKey);
+  GLCloseKey(root);
+  return prefs;
+}
+
+AArchive* APreferenceManager::openItem(int storing, const AString& name, int useAppKey) {
+  APreferenceManager* self = s_pSelf;
+  // One memory file: a second item cannot be open at the same time.
+  if (!self || self->m_bOpen) return nullptr;
+  self->m_bUseAppKey = useAppKey;
+  self->m_bStoring = storing;
+  self->m_strItemName = name;
+  if (storing) {
+    self->m_pStoreArchive = std::make_unique<AArchive>(
+        self->m_pMemFile.get(), kStoreMode, kArchiveBuffer, nullptr, AArchive::s_nCurrentVersion);
+    self->m_bOpen = 1;
+    return self->m_pStoreArchive.get();
+  }
+  HKEY key = self->openPreferencesKey(useAppKey);
+  if (!key) return nullptr;
+  unsigned char* bytes = nullptr;
+  unsigned size = 0;
+  const int read = GLGetProfileBinary(key, name.GetString(), &bytes, &size);
+  GLCloseKey(key);
+  if (!read || size == 0) {
+    std::free(bytes);
+    return nullptr;
+  }
+  // The memory file reads the registry's bytes in place; closeItem frees them.
+  self->m_pMemFile->Attach(bytes, size);
+  try {
+    self->m_pLoadArchive = std::make_unique<AArchive>(
+        self->m_pMemFile.get(), kLoadMode, kArchiveBuffer, nullptr, AArchive::s_nCurrentVersion);
+  } catch (...) {
+    self->abandonItem();
+    throw;
+  }
+  self->m_bOpen = 1;
+  return self->m_pLoadArchive.get();
+}
+
+void APreferenceManager::abortItem() {
+  if (s_pSelf) s_pSelf->abandonItem();
+}
+
+void APreferenceManager::abandonItem() {
+  m_bOpen = 0;
+  m_pStoreArchive.reset();
+  m_pLoadArchive.reset();
+  unsigned length = 0;
+  std::free(m_pMemFile->Detach(length));
+  m_pMemFile = std::make_unique<AMemFile>(kGrowStep);
+}
+
+void APreferenceManager::closeItem() {
+  APreferenceManager* self = s_pSelf;
+  if (!self || !self->m_bOpen) return;
+  self->m_bOpen = 0;
+  if (self->m_bStoring) {
+    try {
+      self->m_pStoreArchive->Flush();
+    } catch (...) {
+      // Bytes that did not all reach the memory file are never written as the item.
+      self->abandonItem();
+      throw;
+    }
+  }
+  self->m_pStoreArchive.reset();
+  self->m_pLoadArchive.reset();
+  unsigned length = 0;
+  unsigned char* bytes = self->m_pMemFile->Detach(length);
+  self->m_pMemFile = std::make_unique<AMemFile>(kGrowStep);
+  if (self->m_bStoring) {
+    if (HKEY key = self->openPreferencesKey(self->m_bUseAppKey)) {
+      GLWriteProfileBinary(key, self->m_strItemName.GetString(), bytes, length);
+      GLCloseKey(key);
+    }
+  }
+  std::free(bytes);
+}
+
+void APreferenceManager::deleteItem(const AString& name, int useAppKey) {
+  if (!s_pSelf) return;
+  if (HKEY key = s_pSelf->openPreferencesKey(useAppKey)) {
+    GLDeleteSectionKey(key, name.GetString());
+    GLCloseKey(key);
+  }
+}
+
+void APreferenceManager::writePrefs(ARoot* object) {
+  if (!s_pSelf || !object) return;
+  const AString className = object->getClassName();
+  AArchive* ar = openItem(1, className, 1);
+  if (!ar) return;
+  ClassLists lists;
+  bool haveTable = false;
+  try {
+    object->torviSerialize(*ar);
+    haveTable = copyClassTable(*ar, lists);
+  } catch (...) {
+    s_pSelf->abandonItem();
+    throw;
+  }
+  closeItem();
+  if (!haveTable || (lists.names.GetSize() == 0 && lists.schemas.GetSize() == 0)) return;
+  ar = openItem(1, className + kClassTableSuffix, 1);
+  if (!ar) return;
+  try {
+    lists.names.torviSerialize(*ar);
+    lists.schemas.torviSerialize(*ar);
+  } catch (...) {
+    s_pSelf->abandonItem();
+    throw;
+  }
+  closeItem();
+}
+
+void APreferenceManager::writePrefs(ARoot* object, const AString& suffix) {
+  if (!s_pSelf || !object) return;
+  AArchive* ar = openItem(1, object->getClassName() + u"#" + suffix, 1);
+  if (!ar) return;
+  try {
+    object->torviSerialize(*ar);
+  } catch (...) {
+    s_pSelf->abandonItem();
+    throw;
+  }
+  closeItem();
+}
+
+int APreferenceManager::readObject(ARoot* object, const AString& name, bool withClassTable) {
+  if (!s_pSelf || !object) return 0;
+  AString current;
+  // Damaged bytes raise the archive's exceptions, and hostile counts may make an allocation
+  // fail: both mean the item cannot be read.
+  auto failed = [&current] {
+    if (s_pSelf) {
+      s_pSelf->abandonItem();
+      deleteItem(current, 1);
+    }
+    return 0;
+  };
+  try {
+    ClassLists lists;
+    bool haveLists = false;
+    if (withClassTable) {
+      current = name + kClassTableSuffix;
+      if (AArchive* table = openItem(0, current, 1)) {
+        lists.names.torviSerialize(*table);
+        lists.schemas.torviSerialize(*table);
+        haveLists = true;
+        closeItem();
+      }
+    }
+    current = name;
+    AArchive* ar = openItem(0, name, 1);
+    if (!ar) return 0;
+    if (haveLists) giveClassTable(*ar, lists);
+    const int result = object->torviSerialize(*ar);
+    closeItem();
+    return result;
+  } catch (CException* e) {
+    e->Delete();
+    return failed();
+  } catch (const std::exception&) {
+    return failed();
+  }
+}
+
+int APreferenceManager::readPrefs(ARoot* object) {
+  return object ? readObject(object, object->getClassName(), true) : 0;
+}
+
+int APreferenceManager::readPrefs(ARoot* object, const AString& suffix) {
+  return object ? readObject(object, object->getClassName() + u"#" + suffix, false) : 0;
+}
+
+void APreferenceManager::writeBackupSettingsFlag(int flag) {
+  writeNumberItem(kBackupFlagItem, flag);
+}
+
+int APreferenceManager::readBackupSettingsFlag(int& flag) {
+  try {
+    return readNumberItem(kBackupFlagItem, flag);
+  } catch (CException* e) {
+    e->Delete();
+  } catch (const std::exception&) {
+  }
+  if (s_pSelf) {
+    s_pSelf->abandonItem();
+    deleteItem(kBackupFlagItem, 1);
+  }
+  return 0;
+}
+
+int APreferenceManager::serializeAutoUpdates(int storing, int& value) {
+  if (storing) {
+    writeNumberItem(kAutoUpdateItem, value);
+    return 1;
+  }
+  // A damaged item reads as no item: the result is 1 in every case.
+  try {
+    readNumberItem(kAutoUpdateItem, value);
+  } catch (CException* e) {
+    e->Delete();
+    if (s_pSelf) s_pSelf->abandonItem();
+  } catch (const std::exception&) {
+    if (s_pSelf) s_pSelf->abandonItem();
+  }
+  return 1;
+}

@@ -1,0 +1,173 @@
+// Registry: the Win32-shaped functions over RegistryStore: the two roots, a table of open
+// handles (so that a stale or invented handle is refused, never dereferenced), access checks.
+#include "zrutil/platform/Registry.h"
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zrutil/platform/RegistryStore.h"
+
+struct HKEY__ {
+  std::shared_ptr<zr::platform::RegistryStore> store;
+  int64_t id = 0;
+  REGSAM access = 0;
+};
+
+namespace {
+
+using zr::platform::RegistryStore;
+
+constexpr unsigned kMaxValueBytes = 64u << 20;
+constexpr size_t kMaxValueNameUnits = 16383;
+
+std::mutex& registryMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+// Open handles; the map owns them. Guarded by registryMutex().
+std::unordered_map<HKEY, std::unique_ptr<HKEY__>>& handles() {
+  static auto* table = new std::unordered_map<HKEY, std::unique_ptr<HKEY__>>;
+  return *table;
+}
+
+// What a handle stands for while the mutex is held: a store, a key id and its access rights.
+struct Resolved {
+  std::shared_ptr<RegistryStore> store;
+  int64_t id = 0;
+  REGSAM access = 0;
+};
+
+bool resolve(HKEY key, Resolved& out) {
+  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
+    out.store = RegistryStore::forRoot(key == HKEY_CURRENT_USER ? RegistryStore::Root::user
+                                                                : RegistryStore::Root::machine);
+    out.id = 0;
+    out.access = KEY_ALL_ACCESS;
+    return true;
+  }
+  auto it = handles().find(key);
+  if (it == handles().end()) return false;
+  out.store = it->second->store;
+  out.id = it->second->id;
+  out.access = it->second->access;
+  return true;
+}
+
+std::u16string_view view(const char16_t* s) {
+  return s ? std::u16string_view(s) : std::u16string_view();
+}
+
+HKEY newHandle(const Resolved& at, int64_t id, REGSAM access) {
+  auto handle = std::make_unique<HKEY__>();
+  handle->store = at.store;
+  handle->id = id;
+  handle->access = access;
+  HKEY key = handle.get();
+  handles().emplace(key, std::move(handle));
+  return key;
+}
+
+LSTATUS openOrCreate(HKEY key, const char16_t* subKey, REGSAM access, bool create, HKEY* result,
+                     unsigned* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (create && !(at.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  int64_t id = 0;
+  bool created = false;
+  const LSTATUS status = at.store->openKey(at.id, view(subKey), create, id, created);
+  if (status != ERROR_SUCCESS) return status;
+  *result = newHandle(at, id, access);
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, unsigned, char16_t*, unsigned,
+                       REGSAM access, void*, HKEY* result, unsigned* disposition) {
+  return openOrCreate(key, subKey, access, true, result, disposition);
+}
+
+LSTATUS RegOpenKeyEx(HKEY key, const char16_t* subKey, unsigned, REGSAM access, HKEY* result) {
+  return openOrCreate(key, subKey, access, false, result, nullptr);
+}
+
+LSTATUS RegSetValueEx(HKEY key, const char16_t* name, unsigned, unsigned type,
+                      const unsigned char* data, unsigned size) {
+  if (type != REG_SZ && type != REG_BINARY && type != REG_DWORD) return ERROR_INVALID_PARAMETER;
+  if ((type == REG_DWORD && size != 4) || size > kMaxValueBytes || (size && !data)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (view(name).size() > kMaxValueNameUnits) return ERROR_INVALID_PARAMETER;
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return at.store->setValue(at.id, view(name), type, data, size);
+}
+
+LSTATUS RegQueryValueEx(HKEY key, const char16_t* name, unsigned*, unsigned* type,
+                        unsigned char* data, unsigned* size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  std::vector<unsigned char> bytes;
+  unsigned storedType = REG_NONE;
+  {
+    std::lock_guard lock(registryMutex());
+    Resolved at;
+    if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+    if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LSTATUS status = at.store->queryValue(at.id, view(name), storedType, bytes)) {
+      return status;
+    }
+  }
+  if (type) *type = storedType;
+  if (bytes.size() > 0xFFFFFFFFu) return ERROR_MORE_DATA;
+  const auto n = static_cast<unsigned>(bytes.size());
+  if (data) {
+    if (*size < n) {
+      *size = n;
+      return ERROR_MORE_DATA;
+    }
+    if (n) std::copy(bytes.begin(), bytes.end(), data);
+  }
+  if (size) *size = n;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteValue(HKEY key, const char16_t* name) {
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  return at.store->deleteValue(at.id, view(name));
+}
+
+LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey) {
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  return at.store->deleteKey(at.id, view(subKey));
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  std::unique_ptr<HKEY__> handle;
+  {
+    std::lock_guard lock(registryMutex());
+    auto it = handles().find(key);
+    if (it == handles().end()) return ERROR_INVALID_HANDLE;
+    handle = std::move(it->second);
+    handles().erase(it);
+    // The store's connection may close here when this was its last user; keep that under the
+    // lock, like every other use of a store.
+    handle.reset();
+  }
+  return ERROR_SUCCESS;
+}

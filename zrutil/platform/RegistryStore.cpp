@@ -1,0 +1,443 @@
+// RegistryStore: the SQLite side of the registry: database paths, first-use creation with
+// private modes, the schema, cached statements and one transaction per write.
+#include "zrutil/platform/RegistryStore.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "zrutil/platform/Registry.h"
+
+namespace zr::platform {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kMaxLevelUnits = 255;
+constexpr int kMaxDepth = 512;
+
+const char* const kSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
+    "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
+    "SELECT 1 FROM keys WHERE id = ?1",
+    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    "DELETE FROM vals WHERE key = ?1 AND name = ?2",
+    "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+    "DELETE FROM vals WHERE key = ?1",
+    "DELETE FROM keys WHERE id = ?1",
+};
+
+// Keys get ids that are never reused (AUTOINCREMENT), so that a handle to a deleted key can
+// never reach a key made later in its place. Names compare ASCII case-insensitively.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY(key, name)) WITHOUT ROWID;";
+
+// Connections inherited through fork are never used or closed by the child (closing could
+// checkpoint and remove the parent's WAL); they are kept here so they stay reachable.
+std::vector<sqlite3*>& abandonedConnections() {
+  static auto* list = new std::vector<sqlite3*>;
+  return *list;
+}
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+std::string homeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+// Makes the folders leading to `file`, each missing one with mode 0700. 0 or an errno value.
+int makeParentFolders(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return 0;
+  const std::string dir = file.substr(0, slash);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (int e = makeParentFolders(dir)) return e;
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+// Creates the database file with mode 0600 when it does not exist, so that SQLite (which gives
+// its WAL and shared-memory files the database's mode) never makes it world-readable.
+int createPrivateFile(const std::string& file) {
+  if (int e = makeParentFolders(file)) return e;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+}  // namespace
+
+std::string RegistryStore::pathFor(Root root) {
+  if (root == Root::machine) {
+    return envOr("ZRUTIL_MACHINE_REGISTRY", "/var/lib/zrutil/registry.sqlite");
+  }
+  if (const char* p = std::getenv("ZRUTIL_USER_REGISTRY"); p && *p) return p;
+  std::string config = envOr("XDG_CONFIG_HOME", "");
+  if (config.empty() || config[0] != '/') config = homeDirectory() + "/.config";
+  return config + "/zrutil/registry.sqlite";
+}
+
+std::shared_ptr<RegistryStore> RegistryStore::forRoot(Root root) {
+  static auto* current = new std::map<Root, std::shared_ptr<RegistryStore>>;
+  const std::string path = pathFor(root);
+  std::shared_ptr<RegistryStore>& slot = (*current)[root];
+  if (!slot || slot->path() != path) slot = std::make_shared<RegistryStore>(path);
+  return slot;
+}
+
+RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {}
+
+RegistryStore::~RegistryStore() {
+  closeDatabase();
+}
+
+void RegistryStore::closeDatabase() {
+  if (!db_) return;
+  if (pid_ != static_cast<int>(getpid())) {
+    abandonedConnections().push_back(db_);
+  } else {
+    for (sqlite3_stmt*& s : stmts_) sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+  }
+  for (sqlite3_stmt*& s : stmts_) s = nullptr;
+  db_ = nullptr;
+}
+
+void RegistryStore::report(const std::string& text) {
+  if (reported_) return;
+  reported_ = true;
+  std::fprintf(stderr, "zrutil registry: %s\n", text.c_str());
+}
+
+int RegistryStore::fail(int rc, const char* what, int fallback) {
+  const int primary = rc & 0xFF;
+  int status = fallback;
+  switch (primary) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      status = ERROR_BADDB;
+      break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      status = ERROR_ACCESS_DENIED;
+      break;
+    case SQLITE_NOMEM:
+      status = ERROR_NOT_ENOUGH_MEMORY;
+      break;
+    case SQLITE_TOOBIG:
+      status = ERROR_INVALID_PARAMETER;
+      break;
+    default:
+      break;
+  }
+  if (status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
+    const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    report("the database '" + path_ + "' is " + (status == ERROR_BADDB ? "damaged" : "unusable") +
+           " (" + what + ": " + message + "); registry calls on it fail with status " +
+           std::to_string(status));
+    // Start afresh at the next call: the file may have been repaired or replaced.
+    closeDatabase();
+  }
+  return status;
+}
+
+int RegistryStore::ensureOpen() {
+  if (db_ && pid_ == static_cast<int>(getpid())) return ERROR_SUCCESS;
+  if (db_) closeDatabase();  // inherited through fork: make our own connection
+  return openDatabase();
+}
+
+int RegistryStore::openDatabase() {
+  if (int e = createPrivateFile(path_)) {
+    report("cannot create the database '" + path_ + "': " + std::strerror(e) +
+           "; registry calls on it fail with status " +
+           std::to_string(e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED
+                                                                  : ERROR_CANTOPEN));
+    return e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
+  }
+  sqlite3* db = nullptr;
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  db_ = db;
+  pid_ = static_cast<int>(getpid());
+  if (rc != SQLITE_OK) {
+    const int status = fail(rc, "open", ERROR_CANTOPEN);
+    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
+           "); registry calls on it fail with status " + std::to_string(status));
+    closeDatabase();
+    return status;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 1);
+  // WAL lets readers go on while one process writes; NORMAL synchronisation keeps every
+  // committed transaction across a killed process (only a power cut may lose the last ones).
+  rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                    nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db_, (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(), nullptr,
+                      nullptr, nullptr);
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  for (int i = 0; rc == SQLITE_OK && i < kStmtCount; ++i) {
+    rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    const int status = fail(rc, "setup", ERROR_CANTOPEN);
+    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
+           "); registry calls on it fail with status " + std::to_string(status));
+    closeDatabase();
+    return status;
+  }
+  return ERROR_SUCCESS;
+}
+
+sqlite3_stmt* RegistryStore::stmt(Stmt which) {
+  sqlite3_stmt* s = stmts_[which];
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return s;
+}
+
+int RegistryStore::exec(Stmt which) {
+  sqlite3_stmt* s = stmt(which);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+}
+
+namespace {
+// The default value's name is the empty text, never SQL NULL.
+void bindName(sqlite3_stmt* s, int index, std::u16string_view name) {
+  sqlite3_bind_text16(s, index, name.empty() ? u"" : name.data(),
+                      static_cast<int>(name.size() * sizeof(char16_t)), SQLITE_STATIC);
+}
+}  // namespace
+
+int RegistryStore::keyExists(int64_t key, bool& exists) {
+  exists = key == 0;
+  if (key == 0) return SQLITE_OK;
+  sqlite3_stmt* s = stmt(kKeyExists);
+  sqlite3_bind_int64(s, 1, key);
+  const int rc = sqlite3_step(s);
+  exists = rc == SQLITE_ROW;
+  sqlite3_reset(s);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int RegistryStore::findChild(int64_t parent, std::u16string_view name, int64_t& id) {
+  id = -1;
+  sqlite3_stmt* s = stmt(kFindKey);
+  sqlite3_bind_int64(s, 1, parent);
+  bindName(s, 2, name);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) id = sqlite3_column_int64(s, 0);
+  sqlite3_reset(s);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int RegistryStore::writeTransaction(const std::function<int()>& body) {
+  int rc = exec(kBegin);
+  if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTWRITE);
+  int status = body();
+  if (status == ERROR_SUCCESS) {
+    rc = exec(kCommit);
+    if (rc == SQLITE_DONE) return ERROR_SUCCESS;
+    status = fail(rc, "commit", ERROR_CANTWRITE);
+  }
+  // fail() may have closed a damaged database, which rolls its transaction back.
+  if (db_ && sqlite3_get_autocommit(db_) == 0) exec(kRollback);
+  return status;
+}
+
+namespace {
+// Splits "a\\b\\c" into its levels; false for an empty level, a level over 255 units or more
+// than 512 levels.
+bool splitPath(std::u16string_view path, std::vector<std::u16string_view>& levels) {
+  levels.clear();
+  if (path.empty()) return true;
+  size_t start = 0;
+  while (true) {
+    const size_t end = path.find(u'\\', start);
+    const std::u16string_view level =
+        path.substr(start, end == std::u16string_view::npos ? path.npos : end - start);
+    if (level.empty() || level.size() > kMaxLevelUnits) return false;
+    levels.push_back(level);
+    if (static_cast<int>(levels.size()) > kMaxDepth) return false;
+    if (end == std::u16string_view::npos) return true;
+    start = end + 1;
+  }
+}
+}  // namespace
+
+int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool create, int64_t& id,
+                           bool& created) {
+  id = -1;
+  created = false;
+  std::vector<std::u16string_view> levels;
+  if (!splitPath(subPath, levels)) return ERROR_INVALID_PARAMETER;
+  if (int status = ensureOpen()) return status;
+
+  auto walk = [&](bool make) -> int {
+    bool exists = false;
+    if (int rc = keyExists(parent, exists)) return fail(rc, "read", ERROR_CANTREAD);
+    if (!exists) return ERROR_KEY_DELETED;
+    int64_t at = parent;
+    for (const std::u16string_view level : levels) {
+      int64_t next = -1;
+      if (int rc = findChild(at, level, next)) return fail(rc, "read", ERROR_CANTREAD);
+      created = false;
+      if (next < 0) {
+        if (!make) return ERROR_FILE_NOT_FOUND;
+        sqlite3_stmt* s = stmt(kInsertKey);
+        sqlite3_bind_int64(s, 1, at);
+        bindName(s, 2, level);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return fail(rc, "create key", ERROR_CANTWRITE);
+        next = sqlite3_last_insert_rowid(db_);
+        created = true;
+      }
+      at = next;
+    }
+    id = at;
+    return ERROR_SUCCESS;
+  };
+  if (!create) return walk(false);
+  // Most opens find every level: look first without the write lock.
+  const int found = walk(false);
+  if (found != ERROR_FILE_NOT_FOUND) return found;
+  return writeTransaction([&] { return walk(true); });
+}
+
+int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type,
+                            const unsigned char* data, size_t size) {
+  if (int status = ensureOpen()) return status;
+  static const unsigned char empty = 0;
+  return writeTransaction([&]() -> int {
+    bool exists = false;
+    if (int rc = keyExists(key, exists)) return fail(rc, "read", ERROR_CANTREAD);
+    if (!exists) return ERROR_KEY_DELETED;
+    sqlite3_stmt* s = stmt(kSetValue);
+    sqlite3_bind_int64(s, 1, key);
+    bindName(s, 2, name);
+    sqlite3_bind_int(s, 3, static_cast<int>(type));
+    sqlite3_bind_blob64(s, 4, data ? data : &empty, size, SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "write value", ERROR_CANTWRITE);
+  });
+}
+
+int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& type,
+                              std::vector<unsigned char>& data) {
+  if (int status = ensureOpen()) return status;
+  sqlite3_stmt* s = stmt(kGetValue);
+  sqlite3_bind_int64(s, 1, key);
+  bindName(s, 2, name);
+  const int rc = sqlite3_step(s);
+  int status = ERROR_FILE_NOT_FOUND;
+  if (rc == SQLITE_ROW) {
+    type = static_cast<unsigned>(sqlite3_column_int(s, 0));
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, 1));
+    const int n = sqlite3_column_bytes(s, 1);
+    if (n > 0 && !bytes) {
+      status = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      data.assign(bytes, bytes + n);
+      status = ERROR_SUCCESS;
+    }
+  } else if (rc != SQLITE_DONE) {
+    status = fail(rc, "read value", ERROR_CANTREAD);
+  }
+  if (db_) sqlite3_reset(s);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    bool exists = true;
+    if (int r = keyExists(key, exists)) return fail(r, "read", ERROR_CANTREAD);
+    if (!exists) return ERROR_KEY_DELETED;
+  }
+  return status;
+}
+
+int RegistryStore::deleteValue(int64_t key, std::u16string_view name) {
+  if (int status = ensureOpen()) return status;
+  return writeTransaction([&]() -> int {
+    bool exists = false;
+    if (int rc = keyExists(key, exists)) return fail(rc, "read", ERROR_CANTREAD);
+    if (!exists) return ERROR_KEY_DELETED;
+    sqlite3_stmt* s = stmt(kDeleteValue);
+    sqlite3_bind_int64(s, 1, key);
+    bindName(s, 2, name);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc, "delete value", ERROR_CANTWRITE);
+    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
+  std::vector<std::u16string_view> levels;
+  if (!splitPath(subPath, levels) || levels.empty()) return ERROR_INVALID_PARAMETER;
+  if (int status = ensureOpen()) return status;
+  return writeTransaction([&]() -> int {
+    bool exists = false;
+    if (int rc = keyExists(parent, exists)) return fail(rc, "read", ERROR_CANTREAD);
+    if (!exists) return ERROR_KEY_DELETED;
+    int64_t at = parent;
+    for (const std::u16string_view level : levels) {
+      int64_t next = -1;
+      if (int rc = findChild(at, level, next)) return fail(rc, "read", ERROR_CANTREAD);
+      if (next < 0) return ERROR_FILE_NOT_FOUND;
+      at = next;
+    }
+    sqlite3_stmt* s = stmt(kHasChildren);
+    sqlite3_bind_int64(s, 1, at);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (rc != SQLITE_DONE) return fail(rc, "read", ERROR_CANTREAD);
+    for (Stmt which : {kDeleteKeyValues, kDeleteKey}) {
+      s = stmt(which);
+      sqlite3_bind_int64(s, 1, at);
+      rc = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return fail(rc, "delete key", ERROR_CANTWRITE);
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace zr::platform

@@ -1,0 +1,99 @@
+// RegistryStore: one registry database (per user or per machine) kept in SQLite. Keys form a
+// tree of ids under the root key 0; each key holds named values of a type and bytes. The
+// Win32-shaped functions of Registry.h are the public door; this class is their engine.
+//
+//   auto store = zr::platform::RegistryStore::forRoot(zr::platform::RegistryStore::Root::user);
+//   int64_t key = 0; bool created = false;
+//   store->openKey(0, u"Software\\Acme", true, key, created);   // status 0 on success
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zr::platform {
+
+/// Not thread-safe by itself: Registry.cpp serialises every call with one process-wide mutex.
+/// Statuses are the Win32 codes of Registry.h (0 success). Every write is one IMMEDIATE
+/// transaction, so a process killed at any moment leaves each value either old or new. A
+/// database that cannot be opened or is damaged fails each call with a status and writes one
+/// line to standard error; the next call tries again.
+class RegistryStore {
+ public:
+  enum class Root { user, machine };
+
+  /// The database path of `root`: per user $ZRUTIL_USER_REGISTRY, else
+  /// $XDG_CONFIG_HOME/zrutil/registry.sqlite (XDG_CONFIG_HOME defaulting to ~/.config); per
+  /// machine $ZRUTIL_MACHINE_REGISTRY, else /var/lib/zrutil/registry.sqlite.
+  static std::string pathFor(Root root);
+  /// The store of `root`'s current path (the environment is read on every call, so that a
+  /// changed variable takes effect). Stores of paths no longer current are dropped when no
+  /// handle holds them.
+  static std::shared_ptr<RegistryStore> forRoot(Root root);
+
+  explicit RegistryStore(std::string path);
+  ~RegistryStore();
+  RegistryStore(const RegistryStore&) = delete;
+  RegistryStore& operator=(const RegistryStore&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  /// Finds (or with `create`, makes) the key `subPath` ("a\\b\\c") below key `parent`, setting
+  /// `id`; `created` tells whether the last level was new. An empty path gives `parent` itself.
+  int openKey(int64_t parent, std::u16string_view subPath, bool create, int64_t& id, bool& created);
+  /// Stores a value in key `key` (replacing one of the same name).
+  int setValue(int64_t key, std::u16string_view name, unsigned type, const unsigned char* data,
+               size_t size);
+  /// Reads value `name` of key `key` into `type` and `data`.
+  int queryValue(int64_t key, std::u16string_view name, unsigned& type,
+                 std::vector<unsigned char>& data);
+  int deleteValue(int64_t key, std::u16string_view name);
+  /// Deletes the direct subkey `name` of `parent` with its values; refused (access denied)
+  /// while it has subkeys of its own.
+  int deleteKey(int64_t parent, std::u16string_view name);
+
+ private:
+  enum Stmt {
+    kBegin,
+    kCommit,
+    kRollback,
+    kFindKey,
+    kInsertKey,
+    kKeyExists,
+    kSetValue,
+    kGetValue,
+    kDeleteValue,
+    kHasChildren,
+    kDeleteKeyValues,
+    kDeleteKey,
+    kStmtCount
+  };
+
+  /// Opens the database when it is not open (or was inherited through fork). Status.
+  int ensureOpen();
+  int openDatabase();
+  void closeDatabase();
+  /// Maps an SQLite result to a status; damage and failures to open are reported once.
+  int fail(int rc, const char* what, int fallback);
+  void report(const std::string& text);
+  /// The statement, reset and unbound.
+  sqlite3_stmt* stmt(Stmt which);
+  int exec(Stmt which);
+  int keyExists(int64_t key, bool& exists);
+  int findChild(int64_t parent, std::u16string_view name, int64_t& id);
+  int writeTransaction(const std::function<int()>& body);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  int pid_ = 0;  // the process that opened db_
+  sqlite3_stmt* stmts_[kStmtCount] = {};
+  bool reported_ = false;
+};
+
+}  // namespace zr::platform

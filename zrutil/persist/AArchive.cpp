@@ -273,16 +273,18 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
 }
 
 namespace {
-// Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit.
+// Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit. The
+// source is searched, not the fresh copy: reading back just-written bytes would stall.
 void assignUnits(AString& s, const unsigned char* units, size_t n) {
-  char16_t* buf = s.GetBufferSetLength(static_cast<int>(n));
-  if (n < 255) {
-    copyShort(buf, units, n * sizeof(char16_t));
+  size_t len = 0;
+  while (len < n && (units[2 * len] | units[2 * len + 1]) != 0) ++len;
+  char16_t* buf = s.GetBufferSetLength(static_cast<int>(len));
+  if (len < 255) {
+    copyShort(buf, units, len * sizeof(char16_t));
   } else {
-    std::memcpy(buf, units, n * sizeof(char16_t));
+    std::memcpy(buf, units, len * sizeof(char16_t));
   }
-  const char16_t* zero = std::char_traits<char16_t>::find(buf, n, u'\0');
-  s.ReleaseBuffer(zero ? static_cast<int>(zero - buf) : static_cast<int>(n));
+  s.ReleaseBuffer(static_cast<int>(len));
 }
 }  // namespace
 

@@ -18,8 +18,9 @@ class AArchive;
 /// identity; a refused composition leaves the matrix as it was.
 class ZR_API AQuickMatrix {
  public:
-  /// What the code-taking constructors build.
-  enum EMatrixOpCode {
+  /// What the code-taking constructors build. The underlying type is fixed so that any int
+  /// is a valid code; unknown codes build the identity.
+  enum EMatrixOpCode : int {
     eMatrixInverse = 0,
     eMatrixTranslation = 1,
     eMatrixRotation = 2,

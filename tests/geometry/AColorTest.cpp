@@ -32,6 +32,9 @@ TEST(AColor, PackingKeepsTheTopByte) {
   expectChannels(withTop, {0x12, 0x34, 0x56});
   EXPECT_FALSE(withTop == packed);  // the top byte takes part in comparisons
   EXPECT_TRUE(withTop != packed);
+  EXPECT_TRUE(packed == 0x563412ul);
+  EXPECT_TRUE(0x563412ul == packed);
+  EXPECT_TRUE(withTop != 0x563412ul);
 
   AColor copy(withTop);
   AColor assigned;

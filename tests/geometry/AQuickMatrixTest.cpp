@@ -317,6 +317,9 @@ TEST(AQuickMatrix, MappingPointsVectorsAndLengths) {
   EXPECT_EQ(y, 7);
   m.transformVector(1, 2, &x, nullptr);
   EXPECT_EQ(x, 0);
+  m.transformOffset(-1, 1, &x, &y);
+  EXPECT_EQ(x, -3);
+  EXPECT_EQ(y, 2);
 
   EXPECT_DOUBLE_EQ(m.transformWidth(2), std::sqrt(20.0));
   EXPECT_DOUBLE_EQ(m.transformXOffset(-2), std::sqrt(20.0));

@@ -39,6 +39,9 @@ class ZR_API AColor {
 
   /// Compares the whole 32-bit value, top byte included.
   bool operator==(const AColor& other) const { return m_color == other.m_color; }
+  /// As comparing with AColor(rgb); lets `color == rgb` pick one comparison instead of being
+  /// ambiguous with the built-in one through operator unsigned long.
+  bool operator==(unsigned long rgb) const { return *this == AColor(rgb); }
 
   /// Writes or reads the colour as a tagged section: tag 0 holds red, green and blue as three
   /// 16-bit values with the channel in the high byte. Reading sets the top byte to 0; a record

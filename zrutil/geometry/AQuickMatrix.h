@@ -3,7 +3,7 @@
 // replace the matrix; translate, rotate, scale and shear compose after it.
 //
 //   AQuickMatrix m;                       // identity
-//   m.rotate(AFPoint(1, 1), M_PI / 2);    // quarter turn about (1, 1)
+//   m.rotate(AFPoint(1, 1), std::numbers::pi / 2);  // quarter turn about (1, 1)
 //   AFPoint out; m.transform(AFPoint(2, 1), out);  // (1, 2)
 #pragma once
 
@@ -93,6 +93,9 @@ class ZR_API AQuickMatrix {
   /// As above; a null output pointer is skipped.
   void transformVector(double x, double y, double* ox, double* oy) const;
   void transformOffset(const AFPoint& in, AFPoint& out) const { transformVector(in, out); }
+  void transformOffset(double x, double y, double* ox, double* oy) const {
+    transformVector(x, y, ox, oy);
+  }
   /// Length of the image of the vector (w, 0).
   double transformWidth(double w) const;
   /// Length of the image of the vector (0, h).

@@ -1,0 +1,213 @@
+// Tests of the expression calculator: every worked example and edge case as one table of
+// fresh-instance evaluations, the state kept between calls on one instance (units, symbol
+// table, lexeme store and operand stack limits), copies, and the user's decimal separator.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "support/ScratchDir.h"
+#include "zrutil/geometry/ACalculator.h"
+
+namespace {
+
+constexpr double kUntouchedValue = 12345.0;
+constexpr int kUntouchedUnit = 99;
+
+struct Outcome {
+  int result;
+  double value;
+  int unit;
+};
+
+Outcome calculate(ACalculator& calc, const std::u16string& expr) {
+  Outcome out{0, kUntouchedValue, kUntouchedUnit};
+  out.result = calc.Calculate(expr.c_str(), out.value, out.unit);
+  return out;
+}
+
+class ACalculatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AUnits::initialize(); }
+};
+
+TEST_F(ACalculatorTest, FreshInstanceTable) {
+  struct Row {
+    std::u16string expr;
+    int result;
+    double value;
+    int unit;
+  };
+  ScopedEnv userLocale("LC_ALL", "C");
+  std::u16string sum = u"1";
+  for (int i = 0; i < 62; ++i) sum += u"+1";
+  sum += u" ";  // 126 characters: the longest accepted
+  const Row rows[] = {
+      // Worked examples.
+      {u"1in + 25.4mm", 1, 2.0, 0},
+      {u"3'", 1, 3.0, 1},
+      {u"50:200", 1, 25.0, -2},
+      {u"2*(3+4)", 1, 14.0, -1},
+      {u"7 abc", 0, 7.0, kUntouchedUnit},  // no unit anywhere: value written, 0 returned
+      // Edge cases.
+      {u"", 0, kUntouchedValue, kUntouchedUnit},
+      {std::u16string(127, u'1'), 0, kUntouchedValue, kUntouchedUnit},
+      {sum, 1, 63.0, -1},
+      {u"1/0", 0, kUntouchedValue, kUntouchedUnit},
+      {u"1:0", 0, kUntouchedValue, kUntouchedUnit},
+      {u"2 3", 0, kUntouchedValue, kUntouchedUnit},
+      {u"#5", 1, 5.0, -1},
+      {u"10%", 1, 10.0, -2},
+      {u"1in + 1mm + 1mm", 1, 1.0 + 1.0 / 25.4 + 1.0, 0},  // the second mm is not converted
+      {u"1' + 6\"", 1, 7.0, 0},                            // marks set the unit, never convert
+      {u"1;2", 1, 2.0, -1},
+      // Signs apply to the whole term that follows.
+      {u"-2*3", 1, -6.0, -1},
+      {u"-2+3", 1, 1.0, -1},
+      {u"+4", 1, 4.0, -1},
+      {u"--4", 1, 4.0, -1},
+      // Units by name, in any case, converted into the first unit seen.
+      {u"1cm + 1in", 1, 1.0 + 2.54, 4},
+      {u"1 IN + 72pt", 1, 2.0, 0},
+      {u"2 inches", 1, 2.0, 9},
+      {u"1m + 50cm", 1, 1.0 + 0.5, 5},
+      {u"1ft + 6in", 1, 1.5, 1},
+      {u"90\u00B0", 1, 90.0, 7},
+      {u"50:200 + 1mm", 1, 25.0 + 1.0 / 25.4, -2},    // under percent the factor is 1
+      {u"2*mm", 0, kUntouchedValue, kUntouchedUnit},  // the name leaves the stack short
+      {u"mm", 0, kUntouchedValue, kUntouchedUnit},
+      // Numbers as the runtime's conversion reads them.
+      {u".5", 1, 0.5, -1},
+      {u"1.5e2", 1, 150.0, -1},
+      {u"1.", 1, 1.0, -1},
+      {u".", 0, kUntouchedValue, kUntouchedUnit},
+      // Syntax.
+      {u"(1+2", 0, kUntouchedValue, kUntouchedUnit},
+      {u"1+2)", 0, kUntouchedValue, kUntouchedUnit},
+      {u"1+", 0, kUntouchedValue, kUntouchedUnit},
+      {u"*2", 0, kUntouchedValue, kUntouchedUnit},
+      {u";", 0, kUntouchedValue, kUntouchedUnit},
+      {u"1;;", 0, kUntouchedValue, kUntouchedUnit},
+      {u"  \t\n 4 \n", 1, 4.0, -1},
+      {u"((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))", 1, 1.0, -1},
+      // A leading sign pushes a 0 each: 100 values overflow the stack.
+      {std::u16string(100, u'-') + u"1", 0, kUntouchedValue, kUntouchedUnit},
+      {std::u16string(98, u'-') + u"1", 1, 1.0, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(AString(row.expr.c_str()).toStdString());
+    ACalculator calc;
+    const Outcome out = calculate(calc, row.expr);
+    EXPECT_EQ(out.result, row.result);
+    EXPECT_DOUBLE_EQ(out.value, row.value);
+    EXPECT_EQ(out.unit, row.unit);
+  }
+
+  ACalculator calc;
+  double value = kUntouchedValue;
+  int unit = kUntouchedUnit;
+  EXPECT_EQ(calc.Calculate(nullptr, value, unit), 0);
+  EXPECT_EQ(value, kUntouchedValue);
+}
+
+TEST_F(ACalculatorTest, UnitNamesStayInTheTableBetweenCalls) {
+  ACalculator calc;
+  EXPECT_EQ(calculate(calc, u"5mm").unit, 3);
+  const Outcome second = calculate(calc, u"3");
+  EXPECT_EQ(second.result, 1);
+  EXPECT_EQ(second.value, 3.0);
+  EXPECT_EQ(second.unit, 3);  // found in the table left by the first call
+
+  // Known names are skipped without converting: 1in + 1mm keeps the mm value unconverted.
+  const Outcome third = calculate(calc, u"1in + 1mm");
+  EXPECT_EQ(third.unit, 0);
+  EXPECT_DOUBLE_EQ(third.value, 2.0);
+}
+
+TEST_F(ACalculatorTest, SymbolTableHoldsAtMost127Names) {
+  ACalculator calc;
+  for (int i = 0; i < 127; ++i) {
+    const std::u16string name = u"a" + AString::FastFormat(u"%d", i).toU16String();
+    const Outcome out = calculate(calc, u"1 " + name);
+    EXPECT_EQ(out.result, 0) << i;  // no unit: value written, 0 returned
+    EXPECT_EQ(out.value, 1.0) << i;
+  }
+  EXPECT_EQ(calculate(calc, u"1 a5").value, 1.0);  // known names still work
+  const Outcome full = calculate(calc, u"1 overflow");
+  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.value, kUntouchedValue);  // "symbol table full" is a failure
+}
+
+TEST_F(ACalculatorTest, LexemeStoreHolds1024Characters) {
+  ACalculator calc;
+  // Ten names of 100 characters use 1010 units with their terminators.
+  for (char16_t c = u'a'; c < u'a' + 10; ++c) {
+    EXPECT_EQ(calculate(calc, u"1 " + std::u16string(100, c)).value, 1.0);
+  }
+  ACalculator fits = calc;
+  const Outcome last = calculate(fits, u"1 " + std::u16string(13, u'z'));  // 1023 used
+  EXPECT_EQ(last.value, 1.0);
+  const Outcome tooLong = calculate(calc, u"1 " + std::u16string(14, u'z'));  // would reach 1024
+  EXPECT_EQ(tooLong.result, 0);
+  EXPECT_EQ(tooLong.value, kUntouchedValue);
+}
+
+TEST_F(ACalculatorTest, LeftoverStatementsFillTheStack) {
+  ACalculator calc;
+  // Each "1;2" leaves the first value on the stack; the hundredth call finds no room.
+  for (int i = 1; i < 100; ++i) ASSERT_EQ(calculate(calc, u"1;2").result, 1) << i;
+  EXPECT_EQ(calculate(calc, u"1;2").result, 0);
+}
+
+TEST_F(ACalculatorTest, CopiesOwnTheirState) {
+  ACalculator original;
+  calculate(original, u"5mm");
+  ACalculator copy(original);
+  EXPECT_EQ(calculate(copy, u"3").unit, 3);
+
+  ACalculator assigned;
+  assigned = copy;
+  ACalculator moved;
+  moved = static_cast<ACalculator&&>(assigned);
+  EXPECT_EQ(calculate(moved, u"4").unit, 3);
+  calculate(assigned, u"1 abc");
+  EXPECT_EQ(calculate(assigned, u"2").unit, 3);
+
+  // A fresh copy-assigned target forgets its own names.
+  ACalculator target;
+  calculate(target, u"1cm");
+  target = ACalculator();
+  EXPECT_EQ(calculate(target, u"2").unit, -1);
+  EXPECT_EQ(calculate(original, u"2").unit, 3);
+}
+
+TEST_F(ACalculatorTest, UserDecimalSeparatorStartsANumber) {
+  struct Row {
+    const char* userLocale;
+    const char* runtimeLocale;
+    const char16_t* expr;
+    int result;
+    double value;
+  };
+  const Row rows[] = {
+      {"de_DE.UTF-8", "de_DE.UTF-8", u"1,5", 1, 1.5},
+      {"de_DE.UTF-8", "de_DE.UTF-8", u",5mm", 1, 0.5},
+      {"C", "C", u",5", 1, 5.0},  // a comma is no separator: skipped
+      {"C", "C", u"1.5", 1, 1.5},
+      // The conversion runs under the runtime locale, which the library leaves to the host.
+      {"de_DE.UTF-8", "C", u"1,5", 0, kUntouchedValue},
+  };
+  const std::string savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.userLocale) + " / " + row.runtimeLocale);
+    ScopedEnv env("LC_ALL", row.userLocale);
+    if (!std::setlocale(LC_NUMERIC, row.runtimeLocale)) GTEST_SKIP() << "locale not installed";
+    ACalculator calc;
+    const Outcome out = calculate(calc, row.expr);
+    std::setlocale(LC_NUMERIC, savedNumeric.c_str());
+    EXPECT_EQ(out.result, row.result);
+    EXPECT_DOUBLE_EQ(out.value, row.value);
+  }
+}
+
+}  // namespace

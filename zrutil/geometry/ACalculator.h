@@ -1,0 +1,86 @@
+// ACalculator: evaluates a one-line arithmetic expression typed into a numeric field, with unit
+// names (in, mm, cm, ...), inch and foot marks, percent and degrees, and reports the value and
+// the unit it is expressed in.
+//
+//   AUnits::initialize();
+//   ACalculator calc;  double v = 0;  int unit = -1;
+//   if (calc.Calculate(u"1in + 25.4mm", v, unit)) { /* v == 2, unit == 0 (inches) */ }
+#pragma once
+
+#include "zrutil/collections/AStack.h"
+#include "zrutil/geometry/AUnits.h"
+#include "zrutil/platform/ZRExport.h"
+
+/// A single-pass translator: a lexical analyser, a recursive-descent parser and an evaluator
+/// working on the operand stack it derives from (100 values). The operand stack, the symbol
+/// table (127 names) and the store of their characters persist from one Calculate to the next
+/// on the same instance; a unit name converts the value before it only when it first enters the
+/// table. Copies own their whole state. One thread at a time per instance; the unit names must
+/// have been loaded with AUnits::initialize().
+class ZR_API ACalculator : public AStack {
+ public:
+  ACalculator();
+  ACalculator(const ACalculator& other) = default;
+  ACalculator& operator=(const ACalculator& other) = default;
+  ACalculator& operator=(ACalculator&& other) {
+    return *this = static_cast<const ACalculator&>(other);
+  }
+  ~ACalculator() = default;
+
+  /// Evaluates `expr` (1 to 126 characters). Returns 1 with `value` and `unit` set: an
+  /// EUnitType index, -2 for percent, -1 for none. Returns 0 on any failure (empty, too long or
+  /// null text, syntax error, division by zero, a full table or stack) leaving both untouched;
+  /// except when the expression names identifiers but none of them (nor any left in the table
+  /// by an earlier call) is a unit and no unit was seen: then `value` is set and 0 returned.
+  int Calculate(const char16_t* expr, double& value, int& unit);
+
+ private:
+  static constexpr int kBufferSize = 128;
+  static constexpr int kLexemeStoreSize = 1024;
+  static constexpr int kSymbolTableSize = 128;
+
+  /// Token codes: the operator characters stand for themselves.
+  static constexpr int kNumber = 256;
+  static constexpr int kIdentifier = 259;
+  static constexpr int kDone = 260;
+  static constexpr int kEndOfInput = -1;
+
+  /// Unit state before any unit was seen.
+  static constexpr int kNoUnitSeen = -3;
+  static constexpr int kPercent = -2;
+
+  struct Entry {
+    int lexeme = 0;  ///< offset of the name in the lexeme store
+    int token = 0;
+    double value = 0.0;
+  };
+
+  void init();
+  void parse();
+  void expr();
+  void term();
+  void factor();
+  void match(int token);
+  int lexan();
+  int getch();
+  void ungetch();
+  int lookup(const char16_t* name) const;
+  int insert(const char16_t* name, int token, double value);
+  void emit_a(int token, double value);
+  /// The unit index (0 to 9) that `name` spells, ignoring case, or -1.
+  static int unitIndexOf(const char16_t* name);
+
+  double m_tokenValue;
+  char16_t m_identifier[kBufferSize];
+  char16_t m_input[kBufferSize];
+  unsigned long long m_inputLength;
+  int m_readPosition;
+  char16_t m_lexemes[kLexemeStoreSize];
+  int m_lastChar;
+  Entry m_symbols[kSymbolTableSize];
+  int m_lastEntry;
+  int m_lookahead;
+  int m_unit;
+  /// The user's decimal separator, read at the start of each Calculate.
+  char16_t m_decimalSeparator;
+};

@@ -1,0 +1,82 @@
+// ATime: a point in time as a signed 64-bit count of seconds since 1970-01-01 00:00 UTC, with
+// local calendar fields, formatting for the user's locale and a tagged archive record.
+//
+//   ATime t(2024, 3, 15, 12, 30, 0, -1);      // local time; the C library decides on DST
+//   int year = t.GetYear();                   // 2024
+//   AString date; t.getDateString(date, 1, 1);  // "15.03.2024" under de_DE
+#pragma once
+
+#include "zrutil/core/AString.h"
+#include "zrutil/platform/CString.h"
+#include "zrutil/platform/CTime.h"
+#include "zrutil/platform/ZRExport.h"
+
+class AArchive;
+
+/// A plain value, interchangeable with CTime. 0 and -1 mean "no time". Conversions to calendar
+/// fields use the C library's local zone (TZ) unless a member says otherwise.
+class ZR_API ATime {
+ public:
+  ATime() = default;
+  /// Local calendar time (month 1 to 12); `dst` is the daylight-saving flag handed to the
+  /// C library (negative lets it decide). Fields that cannot be converted give -1.
+  ATime(int year, int month, int day, int hour, int minute, int second, int dst);
+  ATime(long long seconds) : m_time(seconds) {}
+  ATime(const CTime& t) : m_time(t.GetTime()) {}
+
+  ATime& operator=(long long seconds) {
+    m_time = seconds;
+    return *this;
+  }
+  ATime& operator=(const CTime& t) {
+    m_time = t.GetTime();
+    return *this;
+  }
+  operator CTime() const { return CTime(m_time); }
+  long long GetTime() const { return m_time; }
+
+  bool operator==(const CTime& t) const { return m_time == t.GetTime(); }
+  bool operator!=(const CTime& t) const { return m_time != t.GetTime(); }
+
+  /// A time `s` seconds later / earlier (wrapping at the ends of the 64-bit range).
+  ATime operator+(int s) const;
+  ATime operator-(int s) const;
+  /// The difference in seconds, cut to its low 32 bits.
+  int operator-(ATime other) const;
+  /// this - other in seconds, saturated to the range of int.
+  int CompareTime(const ATime& other) const;
+  /// The current time (seconds, despite the name).
+  static ATime GetTickCount();
+
+  /// Local calendar fields into every non-null pointer: year in full, month 1 to 12, day of
+  /// week 0 = Sunday. A time the C library cannot convert is replaced by the current time.
+  /// Returns 1.
+  int getAll(int* year, int* month, int* day, int* hour, int* minute, int* second,
+             int* dayOfWeek) const;
+  int GetYear() const;
+  int GetMonth() const;
+  int GetDay() const;
+  int GetHour() const;
+  int GetMinute() const;
+  int GetSecond() const;
+  int getDayOfWeek() const;
+
+  /// The local time through the C library's wide time formatting (wcsftime, runtime locale),
+  /// at most 199 characters; empty when longer, for a null format or an unconvertible time.
+  CString Format(const char16_t* format) const;
+  /// The date in the user locale's short (`shortForm` non-zero) or long form, from local
+  /// (`local` non-zero) or UTC fields. Returns 1 with the text in `out`; returns 0 with `out`
+  /// empty for the time 0 or when the date cannot be formatted.
+  int getDateString(AString& out, int shortForm, int local) const;
+  /// The time of day in the user locale's format, with or without seconds; results as
+  /// getDateString.
+  int getTimeString(AString& out, int withSeconds, int local) const;
+
+  /// Tagged section with tag 2: year, month, day, hour, minute, second of the local time as
+  /// 16-bit values (all 0 for no time). Loading converts them back with the C library deciding
+  /// on daylight saving. Returns 1.
+  int torviSerialize(AArchive& ar);
+
+ private:
+  long long m_time = 0;
+};

@@ -1,0 +1,78 @@
+// DscFile: the buffered reader of comment lines under the DSC scanner. It reads a file in
+// 4,096-byte blocks aligned on absolute file offsets and returns only lines that begin with '%'
+// at a line start; a line cut by a block boundary is joined in a 512-byte carry buffer.
+//
+//   DscFile f;  const char* line;  int len;
+//   if (f.open("/srv/job.ps")) { f.setSection(0, f.fileSize()); f.reposition(0);
+//     while (f.nextLine(line, len)) use(line, len, f.linePosition()); }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zrutil/platform/ZRExport.h"
+
+/// Not thread-safe: one reader belongs to one scan. Positions are offsets from the start of the
+/// PostScript section set with setSection. Never reads outside [offset, offset + length) of that
+/// section, nor past the end of the file.
+class ZR_API DscFile {
+ public:
+  static constexpr int kBlockSize = 4096;
+  static constexpr int kCarrySize = 512;
+
+  DscFile();
+  virtual ~DscFile();
+  DscFile(const DscFile&) = delete;
+  DscFile& operator=(const DscFile&) = delete;
+
+  /// Opens `path` (UTF-8) read-only; false when it cannot be opened. The section is the whole
+  /// file until setSection is called, and nothing is read until reposition is called.
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const { return m_fd >= 0; }
+  int64_t fileSize() const { return m_fileSize; }
+
+  /// Reads up to `n` bytes at absolute file offset `offset`; the number read (0 at the end or on
+  /// an error).
+  size_t readAt(int64_t offset, void* buf, size_t n);
+
+  /// Sets the PostScript section, clipped to the file. Reading stops at its end.
+  void setSection(int64_t offset, int64_t length);
+  int64_t sectionOffset() const { return m_sectionOffset; }
+  int64_t sectionLength() const { return m_sectionEnd - m_sectionOffset; }
+
+  /// Moves to `position` (from the section's start): reads the block that holds it unless it is
+  /// held, and drops any carried part. The character before position 0 counts as a line feed.
+  /// A position at or beyond the section's end leaves nothing more to read.
+  void reposition(int64_t position);
+
+  /// The next comment line, without its CR/LF: `line` stays valid until the next call. A line is
+  /// at most kBlockSize bytes, kCarrySize when it was joined across a block boundary. False at
+  /// the end of the section.
+  bool nextLine(const char*& line, int& length);
+
+  /// Position of the first character of the last line returned.
+  int64_t linePosition() const { return m_linePos; }
+  /// Position where reading goes on (after the last line returned, or the section's end).
+  int64_t position() const;
+
+ private:
+  bool loadBlock(int64_t blockNo);
+  bool loadNextBlock();
+
+  int m_fd = -1;
+  int64_t m_fileSize = 0;
+  int64_t m_filePos = -1;  // offset of the descriptor, -1 when unknown
+  int m_cur = 0;           // index in m_block of the next byte to look at
+  int m_end = 0;           // bytes held in m_block
+  int64_t m_blockNo = -1;
+  char m_prevChar = '\n';  // the character before m_block[0]
+  bool m_atEnd = true;
+  bool m_prevKnown = false;  // m_prevChar belongs to the block held
+  char m_block[kBlockSize];
+  char m_carry[kCarrySize];
+  int64_t m_linePos = 0;
+  int64_t m_sectionOffset = 0;
+  int64_t m_sectionEnd = 0;
+};

@@ -1,0 +1,175 @@
+// QuickDSC and its helpers: the scan under the numeric locale lock, freeing the record, comment
+// value decoding for callers, UTF-8 to ANSI conversion and the screen settings of a named ink.
+#include "zrutil/docscan/QuickDSC.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zrutil/core/ALocaleSwitcherEx.h"
+#include "zrutil/docscan/DscFile.h"
+#include "zrutil/docscan/DscScanner.h"
+#include "zrutil/platform/FileSystem.h"
+
+using zr::platform::FileSystem;
+
+namespace {
+
+std::string nativePath(const char16_t* path) {
+  return path ? FileSystem::toNative(std::u16string_view(path)) : std::string();
+}
+
+inline bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+}  // namespace
+
+DSCInfo* QuickDSC(const AFilePath& path) {
+  auto* info = static_cast<DSCInfo*>(std::calloc(1, sizeof(DSCInfo)));
+  if (!info) return nullptr;
+  bool ok = false;
+  try {
+    ALocaleSwitcherEx locale;
+    DscFile file;
+    if (file.open(nativePath(static_cast<const char16_t*>(path)))) {
+      DscScanner scanner(file, info);
+      try {
+        ok = scanner.scan();
+      } catch (...) {
+        ok = scanner.accepted();  // what was read before memory ran out stands
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    QuickDSCFree(info);
+    return nullptr;
+  }
+  return info;
+}
+
+void QuickDSCFree(DSCInfo* info) {
+  if (!info) return;
+  for (DSCDriverParam* p = info->driverParams; p;) {
+    DSCDriverParam* next = p->next;
+    std::free(p);  // the text lives in the same block
+    p = next;
+  }
+  for (DSCPlateFile* p = info->plateFiles; p;) {
+    DSCPlateFile* next = p->next;
+    std::free(p->name);
+    std::free(p->fileName);
+    std::free(p);
+    p = next;
+  }
+  for (DSCColor* c = info->customColors; c;) {
+    DSCColor* next = c->next;
+    std::free(c->name);
+    std::free(c);
+    c = next;
+  }
+  for (DSCPage* p = info->pages; p;) {
+    DSCPage* next = p->next;
+    std::free(p->plateColor);
+    std::free(p->label);
+    std::free(p);
+    p = next;
+  }
+  if (info->chart) {
+    std::free(info->chart->pageTitle);
+    std::free(info->chart->patches);
+    std::free(info->chart);
+  }
+  std::free(info->title);
+  std::free(info->creator);
+  std::free(info->forWhom);
+  std::free(info->iccProfile);
+  std::free(info);
+}
+
+int ScanPSString(const char* src, char* dst, unsigned int dstSize, bool utf8) {
+  if (!src || !dst) return 0;
+  try {
+    std::string result = DscScanner::decodeValue(std::string_view(src));
+    if (result.empty()) return 0;
+    if (utf8) {
+      std::string ansi;
+      if (DscScanner::utf8ToAnsi(result, ansi) && !ansi.empty()) result.swap(ansi);
+    }
+    if (result.size() >= dstSize) return 0;
+    std::strncpy(dst, result.c_str(), dstSize);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+char* convertFromUTF8(const char* text) {
+  if (!text || !*text) return nullptr;
+  try {
+    std::string ansi;
+    if (!DscScanner::utf8ToAnsi(text, ansi) || ansi.empty()) return nullptr;
+    char* out = static_cast<char*>(std::malloc(ansi.size() + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, ansi.c_str(), ansi.size() + 1);
+    return out;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int readAdobeScreenSettings(const char16_t* path, const char* name, int64_t start, int64_t end,
+                            double* frequency, double* angle) {
+  if (!path || !name || !*name || !frequency || !angle || start < 0) return 0;
+  try {
+    DscFile file;
+    if (!file.open(nativePath(path))) return 0;
+    if (end <= start) return 0;
+    // The range is read as far as the file goes: a range past its end allocates nothing more.
+    const int64_t stop = std::min(end, file.fileSize());
+    std::vector<char> bytes(static_cast<size_t>(std::max<int64_t>(stop - start, 0)));
+    bytes.resize(file.readAt(start, bytes.data(), bytes.size()));
+    *frequency = 0;
+    const std::string_view text(bytes.data(), bytes.size());
+    const std::string key = std::string("/") + name;
+    const size_t at = text.find(key);
+    if (at == std::string_view::npos) return 0;
+    const size_t screen = text.find("setscreen", at + key.size());
+    if (screen == std::string_view::npos) return 0;
+
+    // Backwards from "setscreen": blanks, the spot function, blanks, the angle, blanks, the
+    // frequency; both numbers must begin with a digit.
+    size_t i = screen;
+    auto skipBlanks = [&] {
+      while (i > 0 && isSpace(text[i - 1])) --i;
+    };
+    auto word = [&]() -> std::string_view {
+      const size_t wordEnd = i;
+      while (i > 0 && !isSpace(text[i - 1])) --i;
+      return text.substr(i, wordEnd - i);
+    };
+    skipBlanks();
+    if (word().empty()) return 0;
+    skipBlanks();
+    const std::string_view angleWord = word();
+    skipBlanks();
+    const std::string_view freqWord = word();
+    auto number = [](std::string_view w, double& out) {
+      if (w.empty() || w.front() < '0' || w.front() > '9') return false;
+      return std::from_chars(w.data(), w.data() + w.size(), out).ec == std::errc();
+    };
+    double a = 0, f = 0;
+    if (!number(angleWord, a) || !number(freqWord, f)) return 0;
+    *angle = a;
+    *frequency = f;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}

@@ -15,6 +15,18 @@ inline bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
+// Index of the first CR or LF in block[from, end), or `end`. Two library searches beat a byte
+// loop on lines of typical length.
+inline int lineEnd(const char* block, int from, int end) {
+  const char* s = block + from;
+  const size_t len = static_cast<size_t>(end - from);
+  const void* lf = std::memchr(s, '\n', len);
+  const size_t span = lf ? static_cast<size_t>(static_cast<const char*>(lf) - s) : len;
+  const void* cr = std::memchr(s, '\r', span);
+  if (cr) return from + static_cast<int>(static_cast<const char*>(cr) - s);
+  return from + static_cast<int>(span);
+}
+
 }  // namespace
 
 DscFile::DscFile() = default;
@@ -158,8 +170,7 @@ bool DscFile::nextLine(const char*& line, int& length) {
       m_cur = i + 1;
       continue;
     }
-    int j = i + 1;
-    while (j < m_end && !isLineEnd(m_block[j])) ++j;
+    const int j = lineEnd(m_block, i + 1, m_end);
     m_linePos = blockStart + i - m_sectionOffset;
     if (j < m_end) {
       line = m_block + i;

@@ -1,6 +1,7 @@
 // AUnits: the unit table, conversions and the figure precision.
 #include "zrutil/geometry/AUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -19,18 +20,11 @@ constexpr std::array<double, AUnits::kUnitCount> kPerInch = {
 constexpr std::array<unsigned, AUnits::kUnitCount> kNameIds = {
     2129, 2130, 2129, 2131, 2132, 2133, 2134, 1022, 2129, 2135, 2136, 2137, 2138};
 
-struct UnitNames {
-  std::mutex lock;
-  std::atomic<bool> loaded{false};
-  std::array<std::u16string, AUnits::kUnitCount> names;
-};
-
-// Constant-initialised, so it exists before any caller, and destroyed after the owner below.
-constinit UnitNames g_unitNames;
-
-UnitNames& unitNames() {
-  return g_unitNames;
-}
+// The loaded names, each an owned 0-terminated copy, null before loading. All members are
+// constant-initialised, so they exist before any caller and outlive the owner below.
+std::mutex g_namesLock;
+std::atomic<bool> g_namesLoaded{false};
+char16_t* g_names[AUnits::kUnitCount] = {};
 
 // Frees the names when the library unloads.
 AUnits g_unitsOwner;
@@ -48,30 +42,35 @@ char16_t asciiLower(char16_t c) {
 }  // namespace
 
 AUnits::~AUnits() {
-  UnitNames& names = unitNames();
-  std::lock_guard<std::mutex> guard(names.lock);
-  names.loaded.store(false, std::memory_order_release);
-  for (std::u16string& name : names.names) std::u16string().swap(name);
+  std::lock_guard<std::mutex> guard(g_namesLock);
+  g_namesLoaded.store(false, std::memory_order_release);
+  for (char16_t*& name : g_names) {
+    delete[] name;
+    name = nullptr;
+  }
 }
 
 void AUnits::initialize() {
-  UnitNames& names = unitNames();
-  if (names.loaded.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> guard(names.lock);
-  if (names.loaded.load(std::memory_order_relaxed)) return;
+  if (g_namesLoaded.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(g_namesLock);
+  if (g_namesLoaded.load(std::memory_order_relaxed)) return;
   for (int i = 0; i < kUnitCount; ++i) {
     AString text;
     text.LoadStringW(kNameIds[static_cast<size_t>(i)]);
-    names.names[static_cast<size_t>(i)] = text.toU16String();
+    const size_t n = static_cast<size_t>(text.GetLength());
+    char16_t* copy = new char16_t[n + 1];
+    std::copy(text.GetString(), text.GetString() + n, copy);
+    copy[n] = 0;
+    delete[] g_names[i];
+    g_names[i] = copy;
   }
-  names.loaded.store(true, std::memory_order_release);
+  g_namesLoaded.store(true, std::memory_order_release);
 }
 
 const char16_t* AUnits::unitName(EUnitType u) {
   if (static_cast<unsigned>(u) >= static_cast<unsigned>(kUnitCount)) return nullptr;
-  UnitNames& names = unitNames();
-  if (!names.loaded.load(std::memory_order_acquire)) return nullptr;
-  return names.names[static_cast<size_t>(u)].c_str();
+  if (!g_namesLoaded.load(std::memory_order_acquire)) return nullptr;
+  return g_names[u];
 }
 
 EUnitType AUnits::getSystemUnits() {

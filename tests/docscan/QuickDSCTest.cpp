@@ -506,6 +506,23 @@ TEST_F(QuickDSCTest, NestedHeaderInTheBody) {
   EXPECT_EQ(pageLabels(*info), std::vector<std::string>{"1 1"});
 }
 
+TEST_F(QuickDSCTest, LongRunsOfRepeatedCommentsKeepEveryItem) {
+  // 100,000 colour names and continuation lines: the lookups and appends must stay linear.
+  constexpr int kCount = 100000;
+  std::string bytes = "%!PS-Adobe-3.0\n%%DocumentCustomColors: (C0)\n";
+  for (int i = 1; i < kCount; ++i) bytes += "%%+ (C" + std::to_string(i) + ")\n";
+  bytes += "%%+ (C7)\n%%EndComments\n%%BeginSetup\n%%CRVN_DriverParam: p\n";
+  for (int i = 0; i < kCount; ++i) bytes += "%%+ ab\n";
+  bytes += "%%EndSetup\n";
+  Info info = scan(bytes);
+  ASSERT_TRUE(info);
+  int colorCount = 0;
+  for (const DSCColor* c = info->customColors; c; c = c->next) ++colorCount;
+  EXPECT_EQ(colorCount, kCount);
+  ASSERT_NE(info->driverParams, nullptr);
+  EXPECT_EQ(std::strlen(info->driverParams->text), 1u + 2u * kCount);
+}
+
 TEST_F(QuickDSCTest, EveryTruncationOfAFileScansSafely) {
   const std::string bytes =
       "%!PS-Adobe-3.0 EPSF-3.0\n%%Title: (a\\(b)\n%%BoundingBox: (atend)\n"

@@ -629,20 +629,28 @@ bool DscScanner::driverParamLine(const Line& l, bool& continuation) {
     param->text[text.size()] = '\0';
     param->next = m_info->driverParams;
     m_info->driverParams = param;
+    m_paramLength = m_paramCapacity = text.size();
     continuation = true;
     return true;
   }
   if (continuation && starts(l.p, l.n, "%%+ ")) {
-    DSCDriverParam* head = m_info->driverParams;
+    // The newest entry's block grows geometrically, so that a long run of continuation lines
+    // costs linear time.
     const std::string_view more = after(l.p, l.n, "%%+ ");
-    const size_t have = std::strlen(head->text);
-    auto* grown = static_cast<DSCDriverParam*>(
-        std::realloc(head, sizeof(DSCDriverParam) + have + more.size() + 1));
-    if (!grown) return true;
-    grown->text = reinterpret_cast<char*>(grown + 1);
-    std::memcpy(grown->text + have, more.data(), more.size());
-    grown->text[have + more.size()] = '\0';
-    m_info->driverParams = grown;
+    DSCDriverParam* head = m_info->driverParams;
+    if (m_paramLength + more.size() > m_paramCapacity) {
+      const size_t capacity = std::max(m_paramLength + more.size(), 2 * m_paramCapacity);
+      auto* grown =
+          static_cast<DSCDriverParam*>(std::realloc(head, sizeof(DSCDriverParam) + capacity + 1));
+      if (!grown) return true;
+      head = grown;
+      head->text = reinterpret_cast<char*>(head + 1);
+      m_info->driverParams = head;
+      m_paramCapacity = capacity;
+    }
+    std::memcpy(head->text + m_paramLength, more.data(), more.size());
+    m_paramLength += more.size();
+    head->text[m_paramLength] = '\0';
     return true;
   }
   return false;

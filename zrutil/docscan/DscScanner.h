@@ -97,5 +97,7 @@ class DscScanner {
   DSCColor* m_lastColor = nullptr;
   DSCPlateFile* m_lastPlate = nullptr;
   DSCPage* m_lastPage = nullptr;
+  size_t m_paramLength = 0;    // bytes of the newest driver parameter's text
+  size_t m_paramCapacity = 0;  // room for text in its block
   std::unordered_map<std::string, DSCColor*> m_colorIndex;
 };

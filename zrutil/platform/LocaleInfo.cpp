@@ -1,13 +1,16 @@
-// LocaleInfo: the user's locale read from the environment with newlocale, numbers with wcstod,
-// dates and times with wcsftime under a thread-local switch to the user's locale.
+// LocaleInfo: the user's locale read from the environment with newlocale (cached per thread),
+// numbers with wcstod, dates and times with wcsftime under a thread-local switch to the user's
+// locale.
 #include "zrutil/platform/LocaleInfo.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -15,23 +18,61 @@ namespace zr::platform {
 
 namespace {
 
-/// The locale the environment names for `mask`, else the C locale; freed on destruction.
-class UserLocale {
+/// The locale the environment names for the categories of `mask` (else the C locale), made
+/// again only when the environment variables that choose it change: making a locale reads the
+/// environment and the locale files, which costs far more than a calculation. One cache per
+/// thread, so a locale is never freed while another thread uses it.
+class UserLocaleCache {
  public:
-  explicit UserLocale(int mask) : m_locale(newlocale(mask, "", locale_t(0))) {
-    if (m_locale == locale_t(0)) m_locale = newlocale(mask, "C", locale_t(0));
-  }
-  ~UserLocale() {
+  UserLocaleCache(int mask, std::initializer_list<const char*> variables)
+      : m_mask(mask), m_variables(variables) {}
+  ~UserLocaleCache() {
     if (m_locale != locale_t(0)) freelocale(m_locale);
   }
-  UserLocale(const UserLocale&) = delete;
-  UserLocale& operator=(const UserLocale&) = delete;
+  UserLocaleCache(const UserLocaleCache&) = delete;
+  UserLocaleCache& operator=(const UserLocaleCache&) = delete;
 
-  locale_t get() const { return m_locale; }
+  locale_t get() {
+    std::string key;
+    for (const char* name : m_variables) {
+      const char* value = std::getenv(name);
+      key += value ? "=" : "-";
+      if (value) key += value;
+      key += '\0';
+    }
+    if (m_locale == locale_t(0) || key != m_key) {
+      locale_t made = newlocale(m_mask, "", locale_t(0));
+      if (made == locale_t(0)) made = newlocale(m_mask, "C", locale_t(0));
+      if (m_locale != locale_t(0)) freelocale(m_locale);
+      m_locale = made;
+      m_key = made != locale_t(0) ? key : std::string();
+    }
+    return m_locale;
+  }
 
  private:
-  locale_t m_locale;
+  int m_mask;
+  std::vector<const char*> m_variables;
+  std::string m_key;
+  locale_t m_locale = locale_t(0);
 };
+
+locale_t numericLocale() {
+  thread_local UserLocaleCache cache(LC_NUMERIC_MASK | LC_CTYPE_MASK,
+                                     {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"});
+  return cache.get();
+}
+
+locale_t measurementLocale() {
+  thread_local UserLocaleCache cache(LC_MEASUREMENT_MASK, {"LC_ALL", "LC_MEASUREMENT", "LANG"});
+  return cache.get();
+}
+
+locale_t timeLocale() {
+  thread_local UserLocaleCache cache(LC_TIME_MASK | LC_CTYPE_MASK,
+                                     {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"});
+  return cache.get();
+}
 
 /// Makes `loc` the calling thread's locale for the object's lifetime.
 class ThreadLocaleScope {
@@ -164,13 +205,13 @@ std::u16string formatWide(const std::string& fmt, const std::tm& fields, size_t 
 }  // namespace
 
 char16_t LocaleInfo::userDecimalSeparator() {
-  UserLocale numeric(LC_NUMERIC_MASK | LC_CTYPE_MASK);
-  if (numeric.get() == locale_t(0)) return u'.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, numeric.get());
+  const locale_t numeric = numericLocale();
+  if (numeric == locale_t(0)) return u'.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, numeric);
   if (radix == nullptr || radix[0] == '\0') return u'.';
   if (static_cast<unsigned char>(radix[0]) < 0x80) return static_cast<char16_t>(radix[0]);
   // A multibyte separator: decode its first character in the locale's own encoding.
-  ThreadLocaleScope scope(numeric.get());
+  ThreadLocaleScope scope(numeric);
   std::mbstate_t state{};
   wchar_t wc = 0;
   const size_t n = std::mbrtowc(&wc, radix, std::strlen(radix), &state);
@@ -179,9 +220,9 @@ char16_t LocaleInfo::userDecimalSeparator() {
 }
 
 int LocaleInfo::userMeasurementSystem() {
-  UserLocale measurement(LC_MEASUREMENT_MASK);
-  if (measurement.get() == locale_t(0)) return 0;
-  const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, measurement.get());
+  const locale_t measurement = measurementLocale();
+  if (measurement == locale_t(0)) return 0;
+  const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, measurement);
   return (value != nullptr && value[0] == 2) ? 1 : 0;
 }
 
@@ -208,20 +249,20 @@ double LocaleInfo::parseDouble(const char16_t* text, size_t length, size_t* cons
 }
 
 std::u16string LocaleInfo::formatUserDate(const std::tm& fields, bool shortForm) {
-  UserLocale timeLocale(LC_TIME_MASK | LC_CTYPE_MASK);
-  if (timeLocale.get() == locale_t(0)) return {};
-  std::string shortFormat = nl_langinfo_l(D_FMT, timeLocale.get());
+  const locale_t loc = timeLocale();
+  if (loc == locale_t(0)) return {};
+  std::string shortFormat = nl_langinfo_l(D_FMT, loc);
   if (shortFormat.empty()) shortFormat = "%m/%d/%y";
   const std::string fmt = shortForm ? shortFormat : longDateFormat(shortFormat);
-  ThreadLocaleScope scope(timeLocale.get());
+  ThreadLocaleScope scope(loc);
   return formatWide(fmt, fields, 64);
 }
 
 std::u16string LocaleInfo::formatUserTime(const std::tm& fields, bool withSeconds) {
-  UserLocale timeLocale(LC_TIME_MASK | LC_CTYPE_MASK);
-  if (timeLocale.get() == locale_t(0)) return {};
-  const std::string fmt = timeFormat(timeLocale.get(), withSeconds);
-  ThreadLocaleScope scope(timeLocale.get());
+  const locale_t loc = timeLocale();
+  if (loc == locale_t(0)) return {};
+  const std::string fmt = timeFormat(loc, withSeconds);
+  ThreadLocaleScope scope(loc);
   return formatWide(fmt, fields, 64);
 }
 

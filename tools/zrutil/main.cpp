@@ -1,9 +1,13 @@
 // zrutil: the command-line face of the library for the people who build and support its hosts.
-//
-// For now it answers --version and --help; commands join it as the library grows.
+// A git-style tool: `zrutil <command> [options]`, `zrutil help <command>`, `--version`.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Tool.h"
+#include "zrutil/platform/CException.h"
+#include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Library.h"
 
 namespace {
@@ -11,10 +15,16 @@ namespace {
 void printUsage(FILE* out) {
   std::fprintf(out,
                "usage: zrutil [--version] [--help] <command> [options]\n"
+               "       zrutil help <command>\n"
                "\n"
-               "options:\n"
-               "  --version   print the library's version\n"
-               "  --help      print this help\n");
+               "commands:\n");
+  for (const tool::Command& c : tool::commands()) {
+    std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  }
+  std::fprintf(out,
+               "\n"
+               "Exit status: 0 success, 1 failure, 2 wrong usage. Commands that report data\n"
+               "print readable text, or JSON with --json.\n");
 }
 
 }  // namespace
@@ -22,18 +32,37 @@ void printUsage(FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     printUsage(stderr);
-    return 2;
+    return tool::kUsage;
   }
-  const char* arg = argv[1];
-  if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "version") == 0) {
+  const std::string cmd = argv[1];
+  if (cmd == "--version" || cmd == "version") {
     std::printf("zrutil %s\n", ZRGetLibraryVersion());
-    return 0;
+    return tool::kOk;
   }
-  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "help") == 0 ||
-      std::strcmp(arg, "-h") == 0) {
+  if (cmd == "--help" || cmd == "-h") {
     printUsage(stdout);
-    return 0;
+    return tool::kOk;
   }
-  std::fprintf(stderr, "zrutil: unknown command '%s' (see zrutil --help)\n", arg);
-  return 2;
+  if (cmd == "help") {
+    if (argc < 3) {
+      printUsage(stdout);
+      return tool::kOk;
+    }
+    return tool::help(argv[2]);
+  }
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const tool::Command& c : tool::commands()) {
+    if (cmd != c.name) continue;
+    try {
+      return c.run(args);
+    } catch (CException* e) {
+      const std::u16string text = e->GetErrorText();
+      e->Delete();
+      return tool::fail(cmd, zr::platform::CodePage::utf16ToUtf8(text.data(), text.size()));
+    } catch (const std::exception& e) {
+      return tool::fail(cmd, e.what());
+    }
+  }
+  std::fprintf(stderr, "zrutil: unknown command '%s' (see zrutil --help)\n", cmd.c_str());
+  return tool::kUsage;
 }

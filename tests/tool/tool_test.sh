@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# End-to-end checks of the zrutil tool on files made here. Usage: tool_test.sh ZRUTIL SOURCE CASE
+set -euo pipefail
+zrutil=$1
+source_dir=$2
+case_name=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_status() {  # expected command...
+  local want=$1; shift
+  set +e; "$@" >out.txt 2>err.txt; local got=$?; set -e
+  [ "$got" -eq "$want" ] || { cat out.txt err.txt >&2; fail "$* gave status $got, expected $want"; }
+}
+
+# An archive written by the library: a class table, then an owning object list of collections.
+tail -c +2 "$source_dir/fuzz/corpus/fuzz_archive/mixed" > mixed.arc
+
+case "$case_name" in
+  help)
+    expect_status 0 "$zrutil" --help
+    grep -q '^  archive ' out.txt || fail "--help lists no archive command"
+    for c in archive md5 blowfish charmap xls curve; do
+      expect_status 0 "$zrutil" help "$c"
+      expect_status 0 "$zrutil" "$c" --help
+    done
+    expect_status 2 "$zrutil" help no-such-command
+    ;;
+  archive-dump)
+    expect_status 0 "$zrutil" archive dump mixed.arc
+    grep -q 'object  number 1  class "AObList"  body 180' out.txt || fail "no list object"
+    grep -q 'words "1 4294967295"' out.txt || fail "words not decoded"
+    grep -q 'reference  number 2  class "ADWordArray"' out.txt || fail "no reference"
+    expect_status 0 "$zrutil" archive dump mixed.arc --json
+    grep -q '"kind": "class-table"' out.txt || fail "JSON lacks the class table"
+    ;;
+  archive-damaged)
+    head -c 300 mixed.arc > cut.arc
+    expect_status 1 "$zrutil" archive dump cut.arc
+    grep -q "^zrutil: cut.arc: damaged at byte 202: .*(archive cause 3, unexpected end of file)$" \
+      err.txt || fail "unexpected error line: $(cat err.txt)"
+    [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"
+    expect_status 1 "$zrutil" archive dump missing.arc
+    expect_status 2 "$zrutil" archive dump
+    ;;
+  md5)
+    head -c 100000 /dev/urandom > r.bin
+    printf '' > empty.bin
+    expect_status 0 "$zrutil" md5 r.bin empty.bin
+    md5sum r.bin empty.bin > want.txt
+    cmp out.txt want.txt || fail "md5 differs from md5sum"
+    expect_status 1 "$zrutil" md5 missing.bin
+    ;;
+  blowfish)
+    head -c 1001 /dev/urandom > plain.bin
+    printf 'correct horse battery staple\n' > key.txt
+    for mode in ecb cbc cfb; do
+      expect_status 0 "$zrutil" blowfish encrypt --mode $mode --key-file key.txt --iv 0011223344556677 --pad plain.bin enc.bin
+      cmp -s plain.bin enc.bin && fail "$mode left the data as it was"
+      expect_status 0 "$zrutil" blowfish decrypt --mode $mode --key-file - --iv 0011223344556677 --pad enc.bin dec.bin < key.txt
+      cmp plain.bin dec.bin || fail "$mode round trip differs"
+    done
+    expect_status 1 "$zrutil" blowfish encrypt --mode ecb --key-file key.txt plain.bin enc.bin
+    grep -q 'plain.bin: Incorrect buffer length' err.txt || fail "length not refused"
+    expect_status 2 "$zrutil" blowfish encrypt --mode ecb --key secret plain.bin enc.bin
+    ;;
+  charmap)
+    printf 'A\x80\x8a' > mac.txt
+    expect_status 0 "$zrutil" charmap mac2win --codepage 1252 mac.txt win.txt
+    [ "$(od -An -tx1 win.txt | tr -d ' \n')" = "41c4e4" ] || fail "mac2win gave $(od -An -tx1 win.txt)"
+    expect_status 0 "$zrutil" charmap win2mac --codepage 1252 win.txt back.txt
+    cmp mac.txt back.txt || fail "round trip differs"
+    expect_status 2 "$zrutil" charmap mac2win --codepage 437 mac.txt win.txt
+    ;;
+  xls)
+    printf 'a,b\n"x,y",\n' > t.csv
+    expect_status 0 "$zrutil" xls t.csv t.xls
+    want="09080600000010000000"                   # begin of file
+    want+="000008000000020000000a00"               # dimensions, declaring the 2 rows
+    want+="0400090000000000ffff000161"             # label "a" at row 0, column 0
+    want+="0400090000000100ffff000162"             # label "b" at row 0, column 1
+    want+="04000b0001000000ffff0003782c79"         # label "x,y" at row 1
+    want+="0400080001000100ffff0000"               # the empty field
+    want+="0a000000"                               # end of file
+    [ "$(od -An -tx1 t.xls | tr -d ' \n')" = "$want" ] || fail "xls bytes: $(od -An -tx1 t.xls)"
+    ;;
+  curve)
+    expect_status 0 "$zrutil" curve eval --type cubic --points "0,0 1,1" 0.25 2
+    [ "$(cat out.txt)" = "$(printf '0.25 0.25\n2 0')" ] || fail "cubic values: $(cat out.txt)"
+    expect_status 0 "$zrutil" curve eval --type line --points "0,0 0.5,0.7 1,1" 0.5 0.75
+    [ "$(cat out.txt)" = "$(printf '0.5 0.7\n0.75 0.85')" ] || fail "line values: $(cat out.txt)"
+    expect_status 0 "$zrutil" curve eval --type smooth --points "0,0 0.5,0.7,0.5 1,1" --json 0.5
+    grep -q '"kind": "curve", "type": "smooth", "points": 3' out.txt || fail "curve JSON"
+    expect_status 2 "$zrutil" curve eval --type cubic --points "0,0" 0.5
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac

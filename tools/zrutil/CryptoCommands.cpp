@@ -1,0 +1,140 @@
+// zrutil md5 and zrutil blowfish: the digest and the cipher over files.
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "Tool.h"
+#include "ToolArgs.h"
+#include "zrutil/security/KXBlowFish.h"
+#include "zrutil/security/MD5Digest.h"
+
+namespace tool {
+
+int runMd5(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("md5");
+  ToolArgs a(args, {}, {});
+  if (!a.ok()) return usage("md5", a.error());
+  if (a.positional().empty()) return usage("md5", "expected one or more files");
+  int status = kOk;
+  for (const std::string& path : a.positional()) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!readFile(path, bytes, error)) {
+      status = fail(path, error);
+      continue;
+    }
+    std::vector<unsigned char> digest;
+    calculateMD5Hash(bytes, digest);
+    std::string hex;
+    static const char* digits = "0123456789abcdef";
+    for (unsigned char b : digest) {
+      hex += digits[b >> 4];
+      hex += digits[b & 15];
+    }
+    std::printf("%s  %s\n", hex.c_str(), path.c_str());
+  }
+  return status;
+}
+
+namespace {
+
+bool parseHexBlock(const std::string& text, SBlock& block) {
+  if (text.size() != 16) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = (v << 4) | static_cast<uint64_t>(d);
+  }
+  block = SBlock(static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v));
+  return true;
+}
+
+bool readKey(const std::string& path, std::vector<unsigned char>& key, std::string& error) {
+  if (path == "-") {
+    unsigned char buf[4096];
+    ssize_t n;
+    while ((n = ::read(0, buf, sizeof buf)) > 0) key.insert(key.end(), buf, buf + n);
+    if (n < 0) {
+      error = "cannot read standard input";
+      return false;
+    }
+  } else if (!readFile(path, key, error)) {
+    return false;
+  }
+  // A key file written by an editor ends with a line end that is not part of the key.
+  while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+  return true;
+}
+
+}  // namespace
+
+int runBlowfish(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("blowfish");
+  ToolArgs a(args, {"--mode", "--key-file", "--iv"}, {"--pad"});
+  if (!a.ok()) return usage("blowfish", a.error());
+  const auto& p = a.positional();
+  if (p.size() != 3 || (p[0] != "encrypt" && p[0] != "decrypt")) {
+    return usage("blowfish", "expected: blowfish encrypt|decrypt ... IN OUT");
+  }
+  const bool encrypt = p[0] == "encrypt";
+  const std::string modeName = a.value("--mode", "ecb");
+  int mode;
+  if (modeName == "ecb") {
+    mode = KXBlowFish::ECB;
+  } else if (modeName == "cbc") {
+    mode = KXBlowFish::CBC;
+  } else if (modeName == "cfb") {
+    mode = KXBlowFish::CFB;
+  } else {
+    return usage("blowfish", "--mode is ecb, cbc or cfb");
+  }
+  if (!a.hasValue("--key-file")) return usage("blowfish", "--key-file is required");
+  SBlock iv(0, 0);
+  if (a.hasValue("--iv") && !parseHexBlock(a.value("--iv"), iv)) {
+    return usage("blowfish", "--iv takes 16 hex digits");
+  }
+  std::vector<unsigned char> key;
+  std::string error;
+  const std::string keyPath = a.value("--key-file");
+  if (!readKey(keyPath, key, error)) return fail(keyPath, error);
+  std::vector<unsigned char> data;
+  if (!readFile(p[1], data, error)) return fail(p[1], error);
+  const bool pad = a.has("--pad");
+  if (encrypt && pad) {
+    const unsigned char n = static_cast<unsigned char>(8 - data.size() % 8);
+    data.insert(data.end(), n, n);
+  }
+  try {
+    KXBlowFish cipher(key.data(), key.size(), iv);
+    if (encrypt) {
+      cipher.Encrypt(data.data(), data.size(), mode);
+    } else {
+      cipher.Decrypt(data.data(), data.size(), mode);
+    }
+  } catch (const std::runtime_error& e) {
+    // The library's own message names what was refused: the key or the data's length.
+    const bool keyRefused = std::string(e.what()).find("key") != std::string::npos;
+    return fail(keyRefused ? keyPath : p[1], e.what());
+  }
+  if (!encrypt && pad) {
+    const unsigned n = data.empty() ? 0 : data.back();
+    bool valid = n >= 1 && n <= 8 && n <= data.size();
+    for (unsigned i = 0; valid && i < n; ++i) valid = data[data.size() - 1 - i] == n;
+    if (!valid) return fail(p[1], "the padding is not valid (wrong key or mode?)");
+    data.resize(data.size() - n);
+  }
+  if (!writeFile(p[2], data, error)) return fail(p[2], error);
+  return kOk;
+}
+
+}  // namespace tool

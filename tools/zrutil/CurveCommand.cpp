@@ -1,0 +1,82 @@
+// zrutil curve eval: values of a cubic, polyline or smoothed transfer curve.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "Tool.h"
+#include "ToolArgs.h"
+#include "zrutil/curves/KXSplineCubic.h"
+#include "zrutil/curves/KXSplineLine.h"
+#include "zrutil/curves/KXSplineLineSmooth.h"
+
+namespace tool {
+
+namespace {
+
+bool parseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(value);
+}
+
+}  // namespace
+
+int runCurve(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("curve");
+  ToolArgs a(args, {"--type", "--points"}, {"--json"});
+  if (!a.ok()) return usage("curve", a.error());
+  const auto& p = a.positional();
+  if (p.size() < 2 || p[0] != "eval") return usage("curve", "expected: curve eval ... X...");
+  const std::string type = a.value("--type", "cubic");
+  std::unique_ptr<KXSpline> curve;
+  if (type == "cubic") {
+    curve = std::make_unique<KXSplineCubic>();
+  } else if (type == "line") {
+    curve = std::make_unique<KXSplineLine>();
+  } else if (type == "smooth") {
+    curve = std::make_unique<KXSplineLineSmooth>();
+  } else {
+    return usage("curve", "--type is cubic, line or smooth");
+  }
+  std::istringstream points(a.value("--points"));
+  std::string item;
+  int count = 0;
+  while (points >> item) {
+    double v[3] = {0, 0, 0};
+    int n = 0;
+    std::stringstream parts(item);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+      if (n == 3 || !parseNumber(part, v[n])) return usage("curve", "bad point '" + item + "'");
+      ++n;
+    }
+    if (n < 2) return usage("curve", "bad point '" + item + "'");
+    KXSplinePoint pt(v[0], v[1], false, false);
+    if (n == 3) pt.SetSmoothness(v[2]);
+    curve->AddPoint(pt);
+    ++count;
+  }
+  if (count < 2) return usage("curve", "--points needs at least two points");
+  DumpNode report("curve", 0, false);
+  report.add("type", type).add("points", count);
+  std::string text;
+  for (size_t i = 1; i < p.size(); ++i) {
+    double x;
+    if (!parseNumber(p[i], x)) return usage("curve", "bad x value '" + p[i] + "'");
+    const double y = curve->GetValue(x);
+    report.child(DumpNode("value", 0, false)).add("x", x).add("y", y);
+    char line[96];
+    std::snprintf(line, sizeof line, "%.10g %.10g\n", x, y);
+    text += line;
+  }
+  if (a.has("--json")) {
+    print(report, true);
+  } else {
+    std::fputs(text.c_str(), stdout);
+  }
+  return kOk;
+}
+
+}  // namespace tool

@@ -1,0 +1,108 @@
+// Tool: shared helpers of the commands and the command table.
+#include "Tool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tool {
+
+int fail(const std::string& what, const std::string& message) {
+  std::fprintf(stderr, "zrutil: %s: %s\n", what.c_str(), message.c_str());
+  return kFailure;
+}
+
+int usage(const std::string& command, const std::string& message) {
+  std::fprintf(stderr, "zrutil: %s (see zrutil help %s)\n", message.c_str(), command.c_str());
+  return kUsage;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "read error";
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+               std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = std::strerror(errno);
+    return false;
+  }
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    error = "write error";
+    return false;
+  }
+  return true;
+}
+
+void print(const DumpNode& node, bool json) {
+  if (json) {
+    std::printf("%s\n", node.json().c_str());
+  } else {
+    std::fputs(node.text().c_str(), stdout);
+  }
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+int help(const char* command) {
+  for (const Command& c : commands()) {
+    if (std::strcmp(c.name, command) == 0) {
+      std::printf("zrutil %s: %s\n\n%s", c.name, c.summary, c.usage);
+      return kOk;
+    }
+  }
+  return usage("", std::string("unknown command '") + command + "'");
+}
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"archive", "walk a stored archive",
+       "usage: zrutil archive dump FILE [--class-table FILE] [--version N] [--wide] [--json]\n"
+       "  Shows the class table, objects (number, class, body length, end marker) and tagged\n"
+       "  sections; the library's collections are decoded, other classes shown as hex.\n"
+       "  --class-table FILE  the class table stored apart (else one at the start of FILE)\n"
+       "  --version N         format version of the data (default 240; 190 and below: 8-bit)\n"
+       "  --wide              tag and body lengths of eight bytes\n",
+       runArchive},
+      {"md5", "MD5 digests of files",
+       "usage: zrutil md5 FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does.\n", runMd5},
+      {"blowfish", "encrypt or decrypt a file with Blowfish",
+       "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F [--iv HEX] [--pad]\n"
+       "       IN OUT\n"
+       "  The key is read from F (\"-\": standard input), never from the command line.\n"
+       "  --iv HEX  the initial chain block, 16 hex digits (default zero)\n"
+       "  --pad     PKCS#7 padding, so that any length can be encrypted\n",
+       runBlowfish},
+      {"charmap", "convert text between Mac and Windows character sets",
+       "usage: zrutil charmap mac2win|win2mac --codepage 1250|1251|1252 IN OUT\n", runCharmap},
+      {"xls", "write a CSV file as a spreadsheet of labels",
+       "usage: zrutil xls CSV OUT\n  Each field of each line becomes a text label.\n", runXls},
+      {"curve", "evaluate a transfer curve",
+       "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\" [--json] X...\n"
+       "  s is the smoothness of a point of a smooth curve (0..1).\n",
+       runCurve},
+  };
+  return table;
+}
+
+}  // namespace tool

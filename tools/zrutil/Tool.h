@@ -1,0 +1,51 @@
+// Tool: what the zrutil commands share: exit statuses, error lines, file helpers, output of
+// reports as text or JSON, and the commands themselves.
+//
+//   int runMd5(const std::vector<std::string>& args);   // one function per command
+//   return fail("job.ps", "cannot read");                // "zrutil: job.ps: cannot read", 1
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DumpNode.h"
+
+namespace tool {
+
+enum Status { kOk = 0, kFailure = 1, kUsage = 2 };
+
+/// One command of the tool.
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* usage;  ///< the synopsis and options, shown by --help and `zrutil help NAME`
+  int (*run)(const std::vector<std::string>& args);
+};
+
+/// Prints "zrutil: WHAT: MESSAGE" on standard error and returns kFailure.
+int fail(const std::string& what, const std::string& message);
+/// Prints "zrutil: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
+int usage(const std::string& command, const std::string& message);
+/// The whole file, or false with `error` set.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+/// Writes the whole file (created or replaced), or false with `error` set.
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+               std::string& error);
+/// Prints `node` as text or, with `json`, as one JSON line.
+void print(const DumpNode& node, bool json);
+/// Non-zero when `args` asks for the command's help (--help or -h).
+bool wantsHelp(const std::vector<std::string>& args);
+/// Prints the help of `command` on standard output.
+int help(const char* command);
+
+const std::vector<Command>& commands();
+
+int runArchive(const std::vector<std::string>& args);
+int runMd5(const std::vector<std::string>& args);
+int runBlowfish(const std::vector<std::string>& args);
+int runCharmap(const std::vector<std::string>& args);
+int runXls(const std::vector<std::string>& args);
+int runCurve(const std::vector<std::string>& args);
+
+}  // namespace tool

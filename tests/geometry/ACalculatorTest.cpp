@@ -8,6 +8,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/geometry/ACalculator.h"
+#include "zrutil/platform/StringResources.h"
 
 namespace {
 
@@ -179,6 +180,48 @@ TEST_F(ACalculatorTest, CopiesOwnTheirState) {
   target = ACalculator();
   EXPECT_EQ(calculate(target, u"2").unit, -1);
   EXPECT_EQ(calculate(original, u"2").unit, 3);
+}
+
+// Reloads the unit names with the degree name replaced, and restores the library's own names.
+class TranslatedDegreeName {
+ public:
+  explicit TranslatedDegreeName(const char16_t* name) {
+    { AUnits release; }  // the destructor frees the loaded names
+    zr::platform::StringResources::installHostModule({{1022, name}});
+    AUnits::initialize();
+  }
+  ~TranslatedDegreeName() {
+    { AUnits release; }
+    zr::platform::StringResources::removeHostModule();
+    AUnits::initialize();
+  }
+};
+
+TEST_F(ACalculatorTest, DegreeNameIsMatchedWholeOrScanningResumesAfterItsFirstCharacter) {
+  TranslatedDegreeName degree(u"deg");
+  ASSERT_EQ(std::u16string(AUnits::unitName(7)), u"deg");
+  struct Row {
+    const char16_t* expr;
+    int result;
+    double value;
+    int unit;
+  };
+  const Row rows[] = {
+      {u"90deg", 1, 90.0, 7},
+      {u"2 * 3 deg", 1, 6.0, 7},
+      {u"5dd", 1, 5.0, -1},              // both d skipped: no identifier, no unit
+      {u"5d", 1, 5.0, -1},               // the name cut short by the end of the text
+      {u"5de", 0, 5.0, kUntouchedUnit},  // "e" is read as an identifier after the d
+      {u"5dmm", 1, 5.0, 3},              // after the d, "mm" is a unit name
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(AString(row.expr).toStdString());
+    ACalculator calc;
+    const Outcome out = calculate(calc, row.expr);
+    EXPECT_EQ(out.result, row.result);
+    EXPECT_DOUBLE_EQ(out.value, row.value);
+    EXPECT_EQ(out.unit, row.unit);
+  }
 }
 
 TEST_F(ACalculatorTest, UserDecimalSeparatorStartsANumber) {

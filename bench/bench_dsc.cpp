@@ -147,17 +147,24 @@ void registerAll() {
 #endif
 }
 
-// Peak resident memory (kB) of one scan: the high-water mark is reset first.
-long peakOfOneScan(const std::string& path) {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  DSCInfo* info = scanFile(path);
-  QuickDSCFree(info);
+long statusField(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   }
   return -1;
+}
+
+// Peak resident memory (kB) of one scan above what was resident before it: the high-water mark
+// is reset first.
+long peakOfOneScan(const std::string& path) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = statusField("VmRSS:");
+  DSCInfo* info = scanFile(path);
+  const long peak = statusField("VmHWM:");
+  QuickDSCFree(info);
+  return peak - before;
 }
 
 void printReport(const BenchTimes& times) {
@@ -171,14 +178,19 @@ void printReport(const BenchTimes& times) {
               static_cast<uintmax_t>(std::filesystem::file_size(g_job.full)));
   std::printf("CPU time: QuickDSC %.1f ms, plain 4 KiB read %.1f ms: QuickDSC/plain = %.2f%s\n",
               own, plain, own / plain, own / plain > 1.5 ? "  ABOVE 1.5" : "");
+  if (own <= 0 || plain <= 0) return;
   if (spectre > 0) {
     std::printf("libspectre load %.1f ms: libspectre/QuickDSC = %.1f%s\n", spectre, spectre / own,
                 spectre / own < 3 ? "  BELOW 3" : "");
   }
-  const long rssFull = peakOfOneScan(g_job.full);
+  // The smaller file first, so that its scan cannot reuse memory the larger one left behind.
+  // What grows with the file is the record itself (one entry per page).
   const long rssTenth = peakOfOneScan(g_job.tenth);
-  std::printf("Peak resident memory of one scan: %ld kB (full file), %ld kB (a tenth)\n", rssFull,
-              rssTenth);
+  const long rssFull = peakOfOneScan(g_job.full);
+  std::printf(
+      "Peak memory of one scan above the resident set before it: %ld kB (full file), %ld kB "
+      "(a tenth)\n",
+      rssFull, rssTenth);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ScratchDir.h"
@@ -535,6 +537,34 @@ TEST_F(QuickDSCTest, EveryTruncationOfAFileScansSafely) {
     Info info(QuickDSC(AFilePath(FileSystem::fromNative(path).c_str())));
     EXPECT_TRUE(info) << n;
   }
+}
+
+TEST(QuickDSCThreadTest, ConcurrentScansGiveTheSameRecord) {
+  ScratchDir scratch;
+  const std::string path = scratch.at("job.ps");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "%!PS-Adobe-3.0\n%%Title: (T\\351)\n%%Pages: (atend)\n%%EndComments\n%%BeginSetup\n"
+           "%%EndSetup\n";
+    for (int i = 1; i <= 200; ++i) out << "%%Page: " << i << " " << i << "\n0 0 moveto\n";
+    out << "%%Trailer\n%%Pages: 200\n";
+  }
+  const std::u16string wide = FileSystem::fromNative(path);
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        Info info(QuickDSC(AFilePath(wide.c_str())));
+        if (info && info->pageCount == 200 && pageLabels(*info).size() == 200 &&
+            str(info->title) == "T\xC3\xA9") {
+          ++good;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 40);
 }
 
 TEST(ScanPSStringTest, DecodesValues) {

@@ -3,7 +3,9 @@
 #include "zrutil/persist/APreferenceManager.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AStringArray.h"
@@ -12,6 +14,7 @@
 #include "zrutil/persist/AMemFile.h"
 #include "zrutil/persist/GLRegistry.h"
 #include "zrutil/platform/CException.h"
+#include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
 
 APreferenceManager* APreferenceManager::s_pSelf = nullptr;
@@ -35,12 +38,25 @@ struct ClassLists {
   ADWordArray schemas;
 };
 
+// Empties a scratch memory file when it goes out of scope, whatever happened meanwhile.
+struct ScratchBytes {
+  AMemFile& file;
+  explicit ScratchBytes(AMemFile& f) : file(f) {}
+  ~ScratchBytes() {
+    unsigned n = 0;
+    std::free(file.Detach(n));
+  }
+  ScratchBytes(const ScratchBytes&) = delete;
+  ScratchBytes& operator=(const ScratchBytes&) = delete;
+};
+
 // The archive exposes its class table only through its own writer and reader. The table is
 // copied out by letting a scratch archive that shares it write it, then reading the two lists
 // back (skipping the writer's leading 4-byte word).
-bool copyClassTable(const AArchive& from, ClassLists& out) {
+// `scratch` is an empty memory file, left empty again.
+bool copyClassTable(const AArchive& from, ClassLists& out, AMemFile& scratch) {
   if (from.getClassCount() == 0) return false;
-  AMemFile scratch;
+  ScratchBytes release(scratch);
   {
     AArchive writer(&scratch, CArchive::store);
     writer.clone(from);
@@ -58,8 +74,8 @@ bool copyClassTable(const AArchive& from, ClassLists& out) {
 
 // Gives `to` the two lists as its class table: the archive's own reader takes them from a
 // scratch image in the form its writer makes, and `to` shares the table it built.
-void giveClassTable(AArchive& to, ClassLists& lists) {
-  AMemFile scratch;
+void giveClassTable(AArchive& to, ClassLists& lists, AMemFile& scratch) {
+  ScratchBytes release(scratch);
   {
     AArchive writer(&scratch, CArchive::store);
     writer << 0u;
@@ -106,10 +122,14 @@ int readNumberItem(const char16_t* name, int& value) {
 }  // namespace
 
 APreferenceManager::APreferenceManager(CWinApp* app)
-    : m_pMemFile(std::make_unique<AMemFile>(kGrowStep)), m_pApp(app) {}
+    : m_pMemFile(std::make_unique<AMemFile>(kGrowStep)),
+      m_pScratch(std::make_unique<AMemFile>()),
+      m_pApp(app) {}
 
 APreferenceManager::~APreferenceManager() {
   abandonItem();
+  dropPreferencesKey(0);
+  dropPreferencesKey(1);
 }
 
 void APreferenceManager::initialize(CWinApp* app) {
@@ -133,13 +153,40 @@ int APreferenceManager::isItemOpen() {
   return s_pSelf ? s_pSelf->m_bOpen : 0;
 }
 
-HKEY APreferenceManager::openPreferencesKey(int useAppKey) const {
-  if (!m_pApp) return nullptr;
-  HKEY root = useAppKey ? m_pApp->GetAppRegistryKey() : m_pApp->GetMachineRegistryKey();
-  if (!root) return nullptr;
-  HKEY prefs = GLGetSectionKey(root, kPreferencesKey);
-  GLCloseKey(root);
-  return prefs;
+void APreferenceManager::dropPreferencesKey(int useAppKey) {
+  KeptKey& kept = m_keptKeys[useAppKey ? 1 : 0];
+  GLCloseKey(kept.key);
+  kept = KeptKey();
+}
+
+LSTATUS APreferenceManager::withPreferencesKey(int useAppKey,
+                                               const std::function<LSTATUS(HKEY)>& op) {
+  if (!m_pApp) return ERROR_FILE_NOT_FOUND;
+  KeptKey& kept = m_keptKeys[useAppKey ? 1 : 0];
+  const std::string path =
+      zr::platform::registryPath(useAppKey ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE);
+  if (kept.key && (kept.path != path || kept.registryKey != m_pApp->GetRegistryKeyName() ||
+                   kept.profile != m_pApp->GetProfileName())) {
+    dropPreferencesKey(useAppKey);
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!kept.key) {
+      HKEY root = useAppKey ? m_pApp->GetAppRegistryKey() : m_pApp->GetMachineRegistryKey();
+      if (!root) return ERROR_FILE_NOT_FOUND;
+      HKEY prefs = GLGetSectionKey(root, kPreferencesKey);
+      GLCloseKey(root);
+      if (!prefs) return ERROR_FILE_NOT_FOUND;
+      kept.key = prefs;
+      kept.path = path;
+      kept.registryKey = m_pApp->GetRegistryKeyName();
+      kept.profile = m_pApp->GetProfileName();
+    }
+    const LSTATUS status = op(kept.key);
+    if (status != ERROR_KEY_DELETED && status != ERROR_INVALID_HANDLE) return status;
+    // Deleted by another process (or closed by the host): make it again and retry once.
+    dropPreferencesKey(useAppKey);
+  }
+  return ERROR_KEY_DELETED;
 }
 
 AArchive* APreferenceManager::openItem(int storing, const AString& name, int useAppKey) {
@@ -155,16 +202,19 @@ AArchive* APreferenceManager::openItem(int storing, const AString& name, int use
     self->m_bOpen = 1;
     return self->m_pStoreArchive.get();
   }
-  HKEY key = self->openPreferencesKey(useAppKey);
-  if (!key) return nullptr;
-  unsigned char* bytes = nullptr;
-  unsigned size = 0;
-  const int read = GLGetProfileBinary(key, name.GetString(), &bytes, &size);
-  GLCloseKey(key);
-  if (!read || size == 0) {
-    std::free(bytes);
+  std::vector<unsigned char> stored;
+  unsigned type = REG_NONE;
+  const LSTATUS status = self->withPreferencesKey(useAppKey, [&](HKEY key) {
+    return zr::platform::queryValue(key, name.GetString(), type, stored);
+  });
+  if (status != ERROR_SUCCESS || type != REG_BINARY || stored.empty() ||
+      stored.size() > 0xFFFFFFFFu) {
     return nullptr;
   }
+  const auto size = static_cast<unsigned>(stored.size());
+  auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+  if (!bytes) return nullptr;
+  std::memcpy(bytes, stored.data(), size);
   // The memory file reads the registry's bytes in place; closeItem frees them.
   self->m_pMemFile->Attach(bytes, size);
   try {
@@ -187,8 +237,15 @@ void APreferenceManager::abandonItem() {
   m_pStoreArchive.reset();
   m_pLoadArchive.reset();
   unsigned length = 0;
-  std::free(m_pMemFile->Detach(length));
-  m_pMemFile = std::make_unique<AMemFile>(kGrowStep);
+  std::free(takeBytes(length));
+}
+
+unsigned char* APreferenceManager::takeBytes(unsigned& length) {
+  unsigned char* bytes = m_pMemFile->Detach(length);
+  // The same memory file goes on, empty and growing in steps of 512 again (making a new one
+  // would look up the application folder each time).
+  static_cast<CMemFile*>(static_cast<CFile*>(*m_pMemFile))->Attach(nullptr, 0, kGrowStep);
+  return bytes;
 }
 
 void APreferenceManager::closeItem() {
@@ -207,23 +264,21 @@ void APreferenceManager::closeItem() {
   self->m_pStoreArchive.reset();
   self->m_pLoadArchive.reset();
   unsigned length = 0;
-  unsigned char* bytes = self->m_pMemFile->Detach(length);
-  self->m_pMemFile = std::make_unique<AMemFile>(kGrowStep);
+  unsigned char* bytes = self->takeBytes(length);
   if (self->m_bStoring) {
-    if (HKEY key = self->openPreferencesKey(self->m_bUseAppKey)) {
-      GLWriteProfileBinary(key, self->m_strItemName.GetString(), bytes, length);
-      GLCloseKey(key);
-    }
+    static const unsigned char none = 0;
+    self->withPreferencesKey(self->m_bUseAppKey, [&](HKEY key) {
+      return RegSetValueEx(key, self->m_strItemName.GetString(), 0, REG_BINARY,
+                           bytes ? bytes : &none, length);
+    });
   }
   std::free(bytes);
 }
 
 void APreferenceManager::deleteItem(const AString& name, int useAppKey) {
   if (!s_pSelf) return;
-  if (HKEY key = s_pSelf->openPreferencesKey(useAppKey)) {
-    GLDeleteSectionKey(key, name.GetString());
-    GLCloseKey(key);
-  }
+  s_pSelf->withPreferencesKey(useAppKey,
+                              [&](HKEY key) { return RegDeleteKey(key, name.GetString()); });
 }
 
 void APreferenceManager::writePrefs(ARoot* object) {
@@ -235,7 +290,7 @@ void APreferenceManager::writePrefs(ARoot* object) {
   bool haveTable = false;
   try {
     object->torviSerialize(*ar);
-    haveTable = copyClassTable(*ar, lists);
+    haveTable = copyClassTable(*ar, lists, *s_pSelf->m_pScratch);
   } catch (...) {
     s_pSelf->abandonItem();
     throw;
@@ -294,7 +349,7 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
     current = name;
     AArchive* ar = openItem(0, name, 1);
     if (!ar) return 0;
-    if (haveLists) giveClassTable(*ar, lists);
+    if (haveLists) giveClassTable(*ar, lists, *s_pSelf->m_pScratch);
     const int result = object->torviSerialize(*ar);
     closeItem();
     return result;

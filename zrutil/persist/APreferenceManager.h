@@ -8,7 +8,9 @@
 //   APreferenceManager::cleanup();                 // before unloading
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/Registry.h"
@@ -85,15 +87,31 @@ class ZR_API APreferenceManager {
  private:
   explicit APreferenceManager(CWinApp* app);
 
-  /// The application key (per user) or its machine twin, then "Preferences_x64" below it.
-  HKEY openPreferencesKey(int useAppKey) const;
+  /// A "Preferences_x64" key kept open between items, with what it was opened for.
+  struct KeptKey {
+    HKEY key = nullptr;
+    std::string path;
+    std::u16string registryKey;
+    std::u16string profile;
+  };
+
+  /// Runs `op` on "Preferences_x64" below the application key (per user) or its machine twin.
+  /// The key stays open between items and is opened again when the store's file or the
+  /// application's names change, or when `op` finds it deleted meanwhile (then `op` runs once
+  /// more). ERROR_FILE_NOT_FOUND when there is no application or the key cannot be opened.
+  LSTATUS withPreferencesKey(int useAppKey, const std::function<LSTATUS(HKEY)>& op);
+  void dropPreferencesKey(int useAppKey);
   /// Closes the open item without writing anything.
   void abandonItem();
+  /// Detaches the memory file's bytes (the caller frees them) and leaves it empty, growing in
+  /// steps of 512.
+  unsigned char* takeBytes(unsigned& length);
   /// Reads item `name` into `object` (with the class table lists when given); the catching
   /// and deletion of damaged items are done here.
   static int readObject(ARoot* object, const AString& name, bool withClassTable);
 
   std::unique_ptr<AMemFile> m_pMemFile;
+  std::unique_ptr<AMemFile> m_pScratch;  // copies of class tables pass through it
   int m_bOpen = 0;
   int m_bUseAppKey = 1;
   int m_bStoring = 0;
@@ -101,4 +119,5 @@ class ZR_API APreferenceManager {
   std::unique_ptr<AArchive> m_pLoadArchive;
   std::unique_ptr<AArchive> m_pStoreArchive;
   CWinApp* m_pApp;
+  KeptKey m_keptKeys[2];  // per machine, per user
 };

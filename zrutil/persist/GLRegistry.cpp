@@ -2,12 +2,9 @@
 #include "zrutil/persist/GLRegistry.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
-
-namespace {
-// A value that changes size between the size query and the read is read again, a few times.
-constexpr int kReadAttempts = 4;
-}  // namespace
+#include <vector>
 
 HKEY GLGetSectionKey(HKEY key, const char16_t* name) {
   if (!key || !name) return nullptr;
@@ -24,26 +21,18 @@ int GLGetProfileBinary(HKEY key, const char16_t* name, unsigned char** data, uns
   *data = nullptr;
   *size = 0;
   if (!key) return 0;
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    unsigned type = REG_NONE;
-    unsigned n = 0;
-    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &n) != ERROR_SUCCESS ||
-        type != REG_BINARY) {
-      return 0;
-    }
-    auto* buffer = static_cast<unsigned char*>(std::malloc(n ? n : 1));
-    if (!buffer) return 0;
-    unsigned got = n;
-    const LSTATUS status = RegQueryValueEx(key, name, nullptr, &type, buffer, &got);
-    if (status == ERROR_SUCCESS && type == REG_BINARY) {
-      *data = buffer;
-      *size = got;
-      return 1;
-    }
-    std::free(buffer);
-    if (status != ERROR_MORE_DATA) return 0;
+  std::vector<unsigned char> bytes;
+  unsigned type = REG_NONE;
+  if (zr::platform::queryValue(key, name, type, bytes) != ERROR_SUCCESS || type != REG_BINARY ||
+      bytes.size() > 0xFFFFFFFFu) {
+    return 0;
   }
-  return 0;
+  auto* buffer = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+  if (!buffer) return 0;
+  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  *data = buffer;
+  *size = static_cast<unsigned>(bytes.size());
+  return 1;
 }
 
 int GLWriteProfileBinary(HKEY key, const char16_t* name, unsigned char* data, unsigned size) {
@@ -52,32 +41,17 @@ int GLWriteProfileBinary(HKEY key, const char16_t* name, unsigned char* data, un
 }
 
 AString GLGetProfileString(HKEY key, const char16_t* name, const char16_t* fallback) {
-  unsigned char* bytes = nullptr;
-  unsigned n = 0;
-  std::u16string text;
-  bool ok = false;
-  for (int attempt = 0; key && attempt < kReadAttempts && !ok; ++attempt) {
-    unsigned type = REG_NONE;
-    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &n) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-      break;
-    }
-    text.assign(n / 2 + 1, u'\0');
-    bytes = reinterpret_cast<unsigned char*>(text.data());
-    unsigned got = n;
-    const LSTATUS status = RegQueryValueEx(key, name, nullptr, &type, bytes, &got);
-    if (status == ERROR_SUCCESS && type == REG_SZ) {
-      // Stored text ends at its first terminator (or an odd trailing byte is dropped).
-      text.resize(got / 2);
-      const size_t end = text.find(u'\0');
-      if (end != std::u16string::npos) text.resize(end);
-      ok = true;
-    } else if (status != ERROR_MORE_DATA) {
-      break;
-    }
+  std::vector<unsigned char> bytes;
+  unsigned type = REG_NONE;
+  if (!key || zr::platform::queryValue(key, name, type, bytes) != ERROR_SUCCESS || type != REG_SZ) {
+    return AString(fallback ? fallback : u"");
   }
-  if (!ok) return AString(fallback ? fallback : u"");
-  return AString(text.c_str());
+  // Stored text ends at its first terminator; an odd trailing byte is dropped.
+  std::u16string text(bytes.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  const size_t end = text.find(u'\0');
+  if (end != std::u16string::npos) text.resize(end);
+  return AString(std::u16string_view(text));
 }
 
 int GLWriteProfileString(HKEY key, const char16_t* name, const char16_t* value) {

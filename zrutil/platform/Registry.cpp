@@ -2,6 +2,7 @@
 // handles (so that a stale or invented handle is refused, never dereferenced), access checks.
 #include "zrutil/platform/Registry.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -113,20 +114,26 @@ LSTATUS RegSetValueEx(HKEY key, const char16_t* name, unsigned, unsigned type,
   return at.store->setValue(at.id, view(name), type, data, size);
 }
 
+LSTATUS zr::platform::queryValue(HKEY key, const char16_t* name, unsigned& type,
+                                 std::vector<unsigned char>& data) {
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  return at.store->queryValue(at.id, view(name), type, data);
+}
+
+std::string zr::platform::registryPath(HKEY root) {
+  return RegistryStore::pathFor(root == HKEY_LOCAL_MACHINE ? RegistryStore::Root::machine
+                                                           : RegistryStore::Root::user);
+}
+
 LSTATUS RegQueryValueEx(HKEY key, const char16_t* name, unsigned*, unsigned* type,
                         unsigned char* data, unsigned* size) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
   std::vector<unsigned char> bytes;
   unsigned storedType = REG_NONE;
-  {
-    std::lock_guard lock(registryMutex());
-    Resolved at;
-    if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-    if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (LSTATUS status = at.store->queryValue(at.id, view(name), storedType, bytes)) {
-      return status;
-    }
-  }
+  if (LSTATUS status = zr::platform::queryValue(key, name, storedType, bytes)) return status;
   if (type) *type = storedType;
   if (bytes.size() > 0xFFFFFFFFu) return ERROR_MORE_DATA;
   const auto n = static_cast<unsigned>(bytes.size());

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "zrutil/platform/ZRExport.h"
 
@@ -95,3 +97,13 @@ ZR_API LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey);
 /// Closes a handle. Closing a root key does nothing; an unknown handle gives
 /// ERROR_INVALID_HANDLE.
 ZR_API LSTATUS RegCloseKey(HKEY key);
+
+namespace zr::platform {
+/// Reads value `name` whole in one step (RegQueryValueEx needs two, a size and a read, which
+/// another process may separate): its type into `type` and its bytes into `data`.
+ZR_API LSTATUS queryValue(HKEY key, const char16_t* name, unsigned& type,
+                          std::vector<unsigned char>& data);
+/// The database file that `root` (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) stands for now; the
+/// environment decides it, so callers that keep handles compare it to see a change.
+ZR_API std::string registryPath(HKEY root);
+}  // namespace zr::platform

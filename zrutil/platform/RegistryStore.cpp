@@ -31,9 +31,13 @@ const char* const kSql[] = {
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
     "SELECT 1 FROM keys WHERE id = ?1",
-    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-    "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-    "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2",
+    // One statement, so one transaction: the value is stored only while its key exists.
+    "INSERT INTO vals(key, name, type, data) SELECT ?1, ?2, ?3, ?4"
+    " WHERE ?1 = 0 OR EXISTS(SELECT 1 FROM keys WHERE id = ?1)"
+    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    // Always one row: whether the key exists, then the value's type and bytes (NULL: none).
+    "SELECT q.id = 0 OR k.id IS NOT NULL, v.type, v.data FROM (SELECT ?1 AS id) q"
+    " LEFT JOIN keys k ON k.id = q.id LEFT JOIN vals v ON v.key = q.id AND v.name = ?2",
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
     "DELETE FROM vals WHERE key = ?1",
@@ -347,19 +351,15 @@ int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type
                             const unsigned char* data, size_t size) {
   if (int status = ensureOpen()) return status;
   static const unsigned char empty = 0;
-  return writeTransaction([&]() -> int {
-    bool exists = false;
-    if (int rc = keyExists(key, exists)) return fail(rc, "read", ERROR_CANTREAD);
-    if (!exists) return ERROR_KEY_DELETED;
-    sqlite3_stmt* s = stmt(kSetValue);
-    sqlite3_bind_int64(s, 1, key);
-    bindName(s, 2, name);
-    sqlite3_bind_int(s, 3, static_cast<int>(type));
-    sqlite3_bind_blob64(s, 4, data ? data : &empty, size, SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "write value", ERROR_CANTWRITE);
-  });
+  sqlite3_stmt* s = stmt(kSetValue);
+  sqlite3_bind_int64(s, 1, key);
+  bindName(s, 2, name);
+  sqlite3_bind_int(s, 3, static_cast<int>(type));
+  sqlite3_bind_blob64(s, 4, data ? data : &empty, size, SQLITE_STATIC);
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) return fail(rc, "write value", ERROR_CANTWRITE);
+  return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& type,
@@ -369,26 +369,23 @@ int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& t
   sqlite3_bind_int64(s, 1, key);
   bindName(s, 2, name);
   const int rc = sqlite3_step(s);
-  int status = ERROR_FILE_NOT_FOUND;
-  if (rc == SQLITE_ROW) {
-    type = static_cast<unsigned>(sqlite3_column_int(s, 0));
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, 1));
-    const int n = sqlite3_column_bytes(s, 1);
+  if (rc != SQLITE_ROW) return fail(rc, "read value", ERROR_CANTREAD);
+  int status = ERROR_SUCCESS;
+  if (sqlite3_column_int(s, 0) == 0) {
+    status = ERROR_KEY_DELETED;
+  } else if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
+    status = ERROR_FILE_NOT_FOUND;
+  } else {
+    type = static_cast<unsigned>(sqlite3_column_int(s, 1));
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
+    const int n = sqlite3_column_bytes(s, 2);
     if (n > 0 && !bytes) {
       status = ERROR_NOT_ENOUGH_MEMORY;
     } else {
       data.assign(bytes, bytes + n);
-      status = ERROR_SUCCESS;
     }
-  } else if (rc != SQLITE_DONE) {
-    status = fail(rc, "read value", ERROR_CANTREAD);
   }
-  if (db_) sqlite3_reset(s);
-  if (status == ERROR_FILE_NOT_FOUND) {
-    bool exists = true;
-    if (int r = keyExists(key, exists)) return fail(r, "read", ERROR_CANTREAD);
-    if (!exists) return ERROR_KEY_DELETED;
-  }
+  sqlite3_reset(s);
   return status;
 }
 

@@ -22,7 +22,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in archive md5 blowfish charmap xls curve; do
+    for c in archive dsc calc md5 blowfish charmap xls curve; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -94,6 +94,34 @@ case "$case_name" in
     expect_status 0 "$zrutil" curve eval --type smooth --points "0,0 0.5,0.7,0.5 1,1" --json 0.5
     grep -q '"kind": "curve", "type": "smooth", "points": 3' out.txt || fail "curve JSON"
     expect_status 2 "$zrutil" curve eval --type cubic --points "0,0" 0.5
+    ;;
+  calc)
+    expect_status 0 "$zrutil" calc '1in + 25.4mm'
+    [ "$(cat out.txt)" = "2 in" ] || fail "calc gave $(cat out.txt)"
+    expect_status 0 "$zrutil" calc --unit mm '1in + 25.4mm'
+    [ "$(cat out.txt)" = "50.8 mm" ] || fail "calc --unit mm gave $(cat out.txt)"
+    expect_status 0 "$zrutil" calc --json '10:50'
+    grep -q '"value": 20, "unit": "%"' out.txt || fail "percent: $(cat out.txt)"
+    expect_status 1 "$zrutil" calc '2*(3'
+    expect_status 2 "$zrutil" calc --unit furlong '1in'
+    ;;
+  dsc)
+    {
+      printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 100 200\n'
+      printf '%%%%Title: (Tool test)\n%%%%Creator: tool_test.sh\n%%%%Pages: 1\n'
+      printf '%%%%DocumentCustomColors: (Gold)\n%%%%CMYKCustomColor: 0 0.2 0.8 0.1 (Gold)\n'
+      printf '%%%%EndComments\n%%%%Page: 1 1\nnewpath 0 0 moveto 100 200 lineto stroke\nshowpage\n'
+      printf '%%%%Trailer\n%%%%EOF\n'
+    } > art.eps
+    expect_status 0 "$zrutil" dsc --json art.eps
+    grep -q '"eps": true, "pages": 1, "title": "Tool test", "creator": "tool_test.sh"' out.txt ||
+      fail "dsc record: $(cat out.txt)"
+    grep -q '"urx": 100, "ury": 200' out.txt || fail "bounding box: $(cat out.txt)"
+    grep -q '"kind": "custom-color", "name": "Gold", "c": 0, "m": 0.2, "y": 0.8, "k": 0.1' out.txt ||
+      fail "custom colour: $(cat out.txt)"
+    printf 'not postscript at all\n' > plain.txt
+    expect_status 1 "$zrutil" dsc plain.txt
+    [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"
     ;;
   *)
     fail "unknown case $case_name"

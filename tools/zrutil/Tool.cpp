@@ -84,6 +84,16 @@ const std::vector<Command>& commands() {
        "  --version N         format version of the data (default 240; 190 and below: 8-bit)\n"
        "  --wide              tag and body lengths of eight bytes\n",
        runArchive},
+      {"dsc", "the DSC comments of PostScript and EPS files",
+       "usage: zrutil dsc [--json] FILE...\n"
+       "  Bounding box, pages with plate colours, custom colours, plate files, preview, ICC\n"
+       "  profile size, chart, creator and title, as the print server's scanner reads them.\n",
+       runDsc},
+      {"calc", "evaluate an expression with units",
+       "usage: zrutil calc [--unit in|ft|mm|cm|m|pt|deg] [--json] EXPR\n"
+       "  As the numeric fields do: units (1in + 2cm), inch and foot marks, percent, degrees;\n"
+       "  the decimal separator is the user's locale's. --unit converts the result.\n",
+       runCalc},
       {"md5", "MD5 digests of files",
        "usage: zrutil md5 FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does.\n", runMd5},
       {"blowfish", "encrypt or decrypt a file with Blowfish",

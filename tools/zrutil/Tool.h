@@ -47,5 +47,7 @@ int runBlowfish(const std::vector<std::string>& args);
 int runCharmap(const std::vector<std::string>& args);
 int runXls(const std::vector<std::string>& args);
 int runCurve(const std::vector<std::string>& args);
+int runDsc(const std::vector<std::string>& args);
+int runCalc(const std::vector<std::string>& args);
 
 }  // namespace tool

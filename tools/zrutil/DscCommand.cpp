@@ -1,0 +1,115 @@
+// zrutil dsc: the DSC comments of PostScript and EPS files as the scanner reads them.
+#include <cstring>
+
+#include "Tool.h"
+#include "ToolArgs.h"
+#include "zrutil/docscan/QuickDSC.h"
+#include "zrutil/platform/CodePage.h"
+
+namespace tool {
+
+namespace {
+
+// Texts of the record are UTF-8 or in the ANSI code page; reports are UTF-8.
+std::string text(const char* s) {
+  if (!s) return std::string();
+  const size_t n = std::strlen(s);
+  // Valid UTF-8 is kept; anything else is taken as the ANSI code page.
+  size_t i = 0;
+  bool valid = true;
+  while (i < n && valid) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80         ? 1
+                       : (c >> 5) == 6  ? 2
+                       : (c >> 4) == 14 ? 3
+                       : (c >> 3) == 30 ? 4
+                                        : 0;
+    if (len == 0 || i + len > n) {
+      valid = false;
+      break;
+    }
+    for (size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) valid = false;
+    }
+    i += len;
+  }
+  if (valid) return std::string(s, n);
+  const std::u16string wide = zr::platform::CodePage::ansiToUtf16(s, n);
+  return zr::platform::CodePage::utf16ToUtf8(wide.data(), wide.size());
+}
+
+DumpNode report(const std::string& path, const DSCInfo& info) {
+  DumpNode r("dsc", 0, false);
+  r.add("file", path).addBool("eps", info.isEPSF != 0).add("pages", info.pageCount);
+  r.add("title", text(info.title)).add("creator", text(info.creator));
+  r.add("for", text(info.forWhom));
+  if (info.numCopies >= 0) r.add("copies", info.numCopies);
+  DumpNode& box = r.child(DumpNode("bounding-box", 0, false));
+  box.add("llx", info.boundingBox[0]).add("lly", info.boundingBox[1]);
+  box.add("urx", info.boundingBox[2]).add("ury", info.boundingBox[3]);
+  r.add("postscript-offset", info.psOffset).add("postscript-length", info.psLength);
+  static const char* const kPreviews[] = {"none", "tiff", "wmf", "epsi"};
+  if (info.previewType > 0 && info.previewType < 4) {
+    r.child(DumpNode("preview", 0, false))
+        .add("type", kPreviews[info.previewType])
+        .add("offset", info.previewOffset)
+        .add("length", info.previewLength);
+  }
+  if (info.iccProfile) r.add("icc-profile-bytes", info.iccProfileLength);
+  for (const DSCPage* p = info.pages; p; p = p->next) {
+    DumpNode& page = r.child(DumpNode("page", 0, false));
+    page.add("label", text(p->label)).add("position", p->position).add("length", p->length);
+    if (p->plateColor) page.add("plate-color", text(p->plateColor));
+  }
+  for (const DSCColor* c = info.customColors; c; c = c->next) {
+    DumpNode& color = r.child(DumpNode("custom-color", 0, false));
+    color.add("name", text(c->name));
+    static const char* const kCmyk[] = {"c", "m", "y", "k"};
+    static const char* const kRgb[] = {"r", "g", "b"};
+    for (int i = 0; i < c->valueCount && i < 4; ++i) {
+      color.add(c->valueCount == 3 ? kRgb[i] : kCmyk[i], c->values[i]);
+    }
+  }
+  for (const DSCPlateFile* f = info.plateFiles; f; f = f->next) {
+    DumpNode& plate = r.child(DumpNode("plate-file", 0, false));
+    plate.add("name", text(f->name));
+    if (f->fileName) {
+      plate.add("file", text(f->fileName));
+    } else {
+      plate.add("offset", f->offset).add("length", f->length);
+    }
+  }
+  if (info.chart) {
+    static const char* const kTypes[] = {"Eye One", "Sprint"};
+    static const char* const kModes[] = {"CMYK", "CMY", "CMYKOG"};
+    const DSCChart& c = *info.chart;
+    DumpNode& chart = r.child(DumpNode("chart", 0, false));
+    chart.add("type", c.chartType >= 0 && c.chartType < 2 ? kTypes[c.chartType] : "?");
+    chart.add("mode", c.colorMode >= 0 && c.colorMode < 3 ? kModes[c.colorMode] : "?");
+    chart.add("patches", c.patchCount).add("page-title", text(c.pageTitle));
+  }
+  return r;
+}
+
+}  // namespace
+
+int runDsc(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("dsc");
+  ToolArgs a(args, {}, {"--json"});
+  if (!a.ok()) return usage("dsc", a.error());
+  if (a.positional().empty()) return usage("dsc", "expected one or more files");
+  int status = kOk;
+  for (const std::string& path : a.positional()) {
+    const std::u16string wide = zr::platform::CodePage::utf8ToUtf16(path.data(), path.size());
+    DSCInfo* info = QuickDSC(AFilePath(wide.c_str()));
+    if (!info) {
+      status = fail(path, "not a PostScript file with DSC comments (or it cannot be read)");
+      continue;
+    }
+    print(report(path, *info), a.has("--json"));
+    QuickDSCFree(info);
+  }
+  return status;
+}
+
+}  // namespace tool

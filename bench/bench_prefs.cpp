@@ -1,6 +1,7 @@
 // The settings store against raw SQLite: writePrefs followed by readPrefs of a settings object
 // whose archive is about 10 KB, and (the peer) a prepared upsert and select of the same bytes
-// in an SQLite database with the same journal settings. After the runs the ratio is printed.
+// in an SQLite database with the same journal settings. After the runs the ratio is printed,
+// with the share of the archive work (measured alone) that the raw peer does not do.
 //
 //   bench_prefs --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include "zrutil/persist/AArchive.h"
 #include "zrutil/persist/AMemFile.h"
 #include "zrutil/persist/APreferenceManager.h"
+#include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
 
 #if ZRUTIL_HAVE_SQLITE3
@@ -55,6 +57,9 @@ ZR_IMPLEMENT_PERSISTENT(BenchSettings)
 namespace {
 
 std::string g_folder;
+constexpr unsigned kStoreMode =
+    CArchive::store | CArchive::bNoFlushOnDelete | CArchive::bNoByteSwap;
+constexpr unsigned kLoadMode = CArchive::load | CArchive::bNoFlushOnDelete | CArchive::bNoByteSwap;
 
 void fill(BenchSettings& s) {
   s.count = 42;
@@ -70,7 +75,7 @@ void fill(BenchSettings& s) {
 std::vector<unsigned char> archiveBytes(BenchSettings& s) {
   AMemFile mem;
   {
-    AArchive ar(&mem, CArchive::store | CArchive::bNoFlushOnDelete | CArchive::bNoByteSwap);
+    AArchive ar(&mem, kStoreMode);
     s.torviSerialize(ar);
     ar.Flush();
   }
@@ -99,6 +104,33 @@ void PrefsWriteRead(benchmark::State& state) {
   APreferenceManager::cleanup();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(archiveBytes(out).size()));
+}
+
+// The archive work inside the store's round trip, without the registry: the object written
+// into a memory file and read back from those bytes. The raw SQLite peer does none of it.
+void ArchiveOnly(benchmark::State& state) {
+  BenchSettings out;
+  fill(out);
+  AMemFile mem(512);  // made once: a new file looks up the application folder
+  auto* platform = static_cast<CMemFile*>(static_cast<CFile*>(mem));
+  for (auto _ : state) {
+    {
+      AArchive ar(&mem, kStoreMode);
+      out.torviSerialize(ar);
+      ar.Flush();
+    }
+    unsigned n = 0;
+    unsigned char* bytes = mem.Detach(n);
+    mem.Attach(bytes, n);
+    BenchSettings in;
+    {
+      AArchive ar(&mem, kLoadMode);
+      in.torviSerialize(ar);
+    }
+    std::free(mem.Detach(n));
+    platform->Attach(nullptr, 0, 512);
+    benchmark::DoNotOptimize(in.count);
+  }
 }
 
 #if ZRUTIL_HAVE_SQLITE3
@@ -150,6 +182,7 @@ void SqliteUpsertSelect(benchmark::State& state) {
 
 void registerAll() {
   benchmark::RegisterBenchmark("write_read_10k/APreferenceManager", PrefsWriteRead);
+  benchmark::RegisterBenchmark("write_read_10k/archive_only", ArchiveOnly);
 #if ZRUTIL_HAVE_SQLITE3
   benchmark::RegisterBenchmark("write_read_10k/sqlite", SqliteUpsertSelect);
 #endif
@@ -163,6 +196,11 @@ void printRatios(const BenchTimes& times) {
   std::printf("\nAPreferenceManager time / raw SQLite time (median CPU ns per iteration)\n");
   std::printf("write_read_10k  %5.2f   (%.0f ns vs %.0f ns)%s\n", ratio, own->second, peer->second,
               ratio > 2.0 ? "  ABOVE 2" : "");
+  auto archive = times.find("write_read_10k/archive_only");
+  if (archive != times.end()) {
+    std::printf("of which archive work %.0f ns; the store's registry part / raw SQLite = %.2f\n",
+                archive->second, (own->second - archive->second) / peer->second);
+  }
 }
 
 }  // namespace

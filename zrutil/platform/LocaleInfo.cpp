@@ -1,6 +1,6 @@
-// LocaleInfo: the user's locale read from the environment with newlocale (cached per thread),
-// numbers with wcstod, dates and times with wcsftime under a thread-local switch to the user's
-// locale.
+// LocaleInfo: the user's locale read from the environment with newlocale (each setting made
+// once), numbers with wcstod, dates and times with wcsftime under a thread-local switch to the
+// user's locale.
 #include "zrutil/platform/LocaleInfo.h"
 
 #include <langinfo.h>
@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -18,60 +20,44 @@ namespace zr::platform {
 
 namespace {
 
-/// The locale the environment names for the categories of `mask` (else the C locale), made
-/// again only when the environment variables that choose it change: making a locale reads the
-/// environment and the locale files, which costs far more than a calculation. One cache per
-/// thread, so a locale is never freed while another thread uses it.
-class UserLocaleCache {
- public:
-  UserLocaleCache(int mask, std::initializer_list<const char*> variables)
-      : m_mask(mask), m_variables(variables) {}
-  ~UserLocaleCache() {
-    if (m_locale != locale_t(0)) freelocale(m_locale);
-  }
-  UserLocaleCache(const UserLocaleCache&) = delete;
-  UserLocaleCache& operator=(const UserLocaleCache&) = delete;
+/// The locale the environment names for the categories of `mask` (else the C locale). Making a
+/// locale reads the environment and the locale files, which costs far more than a calculation,
+/// so each one is made once per distinct setting of the variables that choose it and kept for
+/// the life of the process: one is never freed while another thread may use it, and all making
+/// of locales is serialised here (the C library shares loaded locale data between them).
+locale_t cachedLocale(int mask, const char* name, std::string key) {
+  static std::mutex lock;
+  static auto* cache = new std::map<std::string, locale_t>();  // kept until the process ends
+  std::lock_guard<std::mutex> guard(lock);
+  const auto found = cache->find(key);
+  if (found != cache->end()) return found->second;
+  locale_t made = newlocale(mask, name, locale_t(0));
+  if (made == locale_t(0)) made = newlocale(mask, "C", locale_t(0));
+  if (made != locale_t(0)) cache->emplace(std::move(key), made);
+  return made;
+}
 
-  locale_t get() {
-    std::string key;
-    for (const char* name : m_variables) {
-      const char* value = std::getenv(name);
-      key += value ? "=" : "-";
-      if (value) key += value;
-      key += '\0';
-    }
-    if (m_locale == locale_t(0) || key != m_key) {
-      locale_t made = newlocale(m_mask, "", locale_t(0));
-      if (made == locale_t(0)) made = newlocale(m_mask, "C", locale_t(0));
-      if (m_locale != locale_t(0)) freelocale(m_locale);
-      m_locale = made;
-      m_key = made != locale_t(0) ? key : std::string();
-    }
-    return m_locale;
+locale_t userLocale(int mask, std::initializer_list<const char*> variables) {
+  std::string key = std::to_string(mask);
+  for (const char* name : variables) {
+    const char* value = std::getenv(name);
+    key += value ? '=' : '-';
+    if (value) key += value;
+    key += '\0';
   }
-
- private:
-  int m_mask;
-  std::vector<const char*> m_variables;
-  std::string m_key;
-  locale_t m_locale = locale_t(0);
-};
+  return cachedLocale(mask, "", std::move(key));
+}
 
 locale_t numericLocale() {
-  thread_local UserLocaleCache cache(LC_NUMERIC_MASK | LC_CTYPE_MASK,
-                                     {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"});
-  return cache.get();
+  return userLocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, {"LC_ALL", "LC_NUMERIC", "LC_CTYPE", "LANG"});
 }
 
 locale_t measurementLocale() {
-  thread_local UserLocaleCache cache(LC_MEASUREMENT_MASK, {"LC_ALL", "LC_MEASUREMENT", "LANG"});
-  return cache.get();
+  return userLocale(LC_MEASUREMENT_MASK, {"LC_ALL", "LC_MEASUREMENT", "LANG"});
 }
 
 locale_t timeLocale() {
-  thread_local UserLocaleCache cache(LC_TIME_MASK | LC_CTYPE_MASK,
-                                     {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"});
-  return cache.get();
+  return userLocale(LC_TIME_MASK | LC_CTYPE_MASK, {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"});
 }
 
 /// Makes `loc` the calling thread's locale for the object's lifetime.
@@ -229,8 +215,8 @@ int LocaleInfo::userMeasurementSystem() {
 bool LocaleInfo::isLetter(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
   if (c >= 0xD800 && c <= 0xDFFF) return false;
-  // The C.UTF-8 locale classifies by Unicode's tables; made once, never freed.
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  // The C.UTF-8 locale classifies by Unicode's tables.
+  static const locale_t unicode = cachedLocale(LC_CTYPE_MASK, "C.UTF-8", "C.UTF-8");
   if (unicode == locale_t(0)) return false;
   return iswalpha_l(static_cast<wint_t>(c), unicode) != 0;
 }

@@ -32,12 +32,12 @@ const char* const kSql[] = {
     "INSERT INTO keys(parent, name) VALUES(?1, ?2)",
     "SELECT 1 FROM keys WHERE id = ?1",
     // One statement, so one transaction: the value is stored only while its key exists.
-    "INSERT INTO vals(key, name, type, data) SELECT ?1, ?2, ?3, ?4"
-    " WHERE ?1 = 0 OR EXISTS(SELECT 1 FROM keys WHERE id = ?1)"
-    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    ("INSERT INTO vals(key, name, type, data) SELECT ?1, ?2, ?3, ?4"
+     " WHERE ?1 = 0 OR EXISTS(SELECT 1 FROM keys WHERE id = ?1)"
+     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data"),
     // Always one row: whether the key exists, then the value's type and bytes (NULL: none).
-    "SELECT q.id = 0 OR k.id IS NOT NULL, v.type, v.data FROM (SELECT ?1 AS id) q"
-    " LEFT JOIN keys k ON k.id = q.id LEFT JOIN vals v ON v.key = q.id AND v.name = ?2",
+    ("SELECT q.id = 0 OR k.id IS NOT NULL, v.type, v.data FROM (SELECT ?1 AS id) q"
+     " LEFT JOIN keys k ON k.id = q.id LEFT JOIN vals v ON v.key = q.id AND v.name = ?2"),
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
     "DELETE FROM vals WHERE key = ?1",

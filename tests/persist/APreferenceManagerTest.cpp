@@ -445,6 +445,20 @@ TEST_F(APreferenceManagerTest, DeleteItemRemovesASubkeyOfThePreferences) {
   GLCloseKey(prefs);
 }
 
+TEST_F(APreferenceManagerTest, PreferencesKeyDeletedMeanwhileIsMadeAgain) {
+  PrefFlatSettings s;
+  s.value = 1;
+  APreferenceManager::writePrefs(&s);
+  ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\Acme\\Designer\\Preferences_x64"),
+            ERROR_SUCCESS);
+  PrefFlatSettings back;
+  EXPECT_EQ(APreferenceManager::readPrefs(&back), 0);
+  s.value = 2;
+  APreferenceManager::writePrefs(&s);
+  EXPECT_EQ(APreferenceManager::readPrefs(&back), 1);
+  EXPECT_EQ(back.value, 2);
+}
+
 TEST_F(APreferenceManagerTest, KilledWriterLeavesOldOrNewVersionNeverTorn) {
   PrefHostSettings first;
   fill(first, 1);

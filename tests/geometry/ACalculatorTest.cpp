@@ -1,6 +1,6 @@
 // Tests of the expression calculator: every worked example and edge case as one table of
-// fresh-instance evaluations, the state kept between calls on one instance (units, symbol
-// table, lexeme store and operand stack limits), copies, and the user's decimal separator.
+// evaluations, the limits of the state kept between calls on one instance (symbol table, lexeme
+// store, operand stack), copies, a translated degree name and the user's decimal separator.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -32,12 +32,14 @@ class ACalculatorTest : public ::testing::Test {
   void SetUp() override { AUnits::initialize(); }
 };
 
-TEST_F(ACalculatorTest, FreshInstanceTable) {
+TEST_F(ACalculatorTest, ExamplesAndEdgeCases) {
+  // Each row runs on a new calculator; `before` (when set) is evaluated first on the same one.
   struct Row {
     std::u16string expr;
     int result;
     double value;
     int unit;
+    const char16_t* before = nullptr;
   };
   ScopedEnv userLocale("LC_ALL", "C");
   std::u16string sum = u"1";
@@ -62,6 +64,10 @@ TEST_F(ACalculatorTest, FreshInstanceTable) {
       {u"1in + 1mm + 1mm", 1, 1.0 + 1.0 / 25.4 + 1.0, 0},  // the second mm is not converted
       {u"1' + 6\"", 1, 7.0, 0},                            // marks set the unit, never convert
       {u"1;2", 1, 2.0, -1},
+      // Names stay in the table between calls: the unit comes from it, and a known name is
+      // skipped without converting.
+      {u"3", 1, 3.0, 3, u"5mm"},
+      {u"1in + 1mm", 1, 2.0, 0, u"5mm"},
       // Signs apply to the whole term that follows.
       {u"-2*3", 1, -6.0, -1},
       {u"-2+3", 1, 1.0, -1},
@@ -98,6 +104,7 @@ TEST_F(ACalculatorTest, FreshInstanceTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(AString(row.expr.c_str()).toStdString());
     ACalculator calc;
+    if (row.before) calculate(calc, row.before);
     const Outcome out = calculate(calc, row.expr);
     EXPECT_EQ(out.result, row.result);
     EXPECT_DOUBLE_EQ(out.value, row.value);
@@ -109,20 +116,6 @@ TEST_F(ACalculatorTest, FreshInstanceTable) {
   int unit = kUntouchedUnit;
   EXPECT_EQ(calc.Calculate(nullptr, value, unit), 0);
   EXPECT_EQ(value, kUntouchedValue);
-}
-
-TEST_F(ACalculatorTest, UnitNamesStayInTheTableBetweenCalls) {
-  ACalculator calc;
-  EXPECT_EQ(calculate(calc, u"5mm").unit, 3);
-  const Outcome second = calculate(calc, u"3");
-  EXPECT_EQ(second.result, 1);
-  EXPECT_EQ(second.value, 3.0);
-  EXPECT_EQ(second.unit, 3);  // found in the table left by the first call
-
-  // Known names are skipped without converting: 1in + 1mm keeps the mm value unconverted.
-  const Outcome third = calculate(calc, u"1in + 1mm");
-  EXPECT_EQ(third.unit, 0);
-  EXPECT_DOUBLE_EQ(third.value, 2.0);
 }
 
 TEST_F(ACalculatorTest, SymbolTableHoldsAtMost127Names) {

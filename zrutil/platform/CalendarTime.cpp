@@ -2,7 +2,6 @@
 #include "zrutil/platform/CalendarTime.h"
 
 #include <cwchar>
-#include <limits>
 #include <vector>
 
 namespace zr::platform {

@@ -2,8 +2,9 @@
 // character functions: the decimal separator, the measurement system, letters, wide numbers and
 // the user's date and time formats.
 //
-// "The user's locale" is the one the environment names (LC_ALL, LC_<category>, LANG), read at
-// each call; "the runtime locale" is the process's current C locale.
+// "The user's locale" is the one the environment names (LC_ALL, LC_<category>, LANG), looked up
+// at each call (each distinct setting is loaded once); "the runtime locale" is the process's
+// current C locale.
 //   char16_t sep = zr::platform::LocaleInfo::userDecimalSeparator();   // ',' under de_DE
 //   size_t used = 0;
 //   double v = zr::platform::LocaleInfo::parseDouble(u"2.5mm", 5, &used);   // 2.5, used 3

@@ -464,30 +464,38 @@ TEST_F(APreferenceManagerTest, KilledWriterLeavesOldOrNewVersionNeverTorn) {
   fill(first, 1);
   APreferenceManager::writePrefs(&first);
   std::mt19937 random(12345);
-  std::uniform_int_distribution<int> delayMs(1, 40);
-  int seen[2] = {0, 0};
+  std::uniform_int_distribution<int> delayUs(0, 20000);
   for (int round = 0; round < 24; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
       PrefHostSettings a;
       PrefHostSettings b;
       fill(a, 1);
       fill(b, 2);
-      for (int i = 0;; ++i) APreferenceManager::writePrefs(i % 2 ? &a : &b);
+      // Tells the parent once the loop runs, so that every kill lands among the writes.
+      APreferenceManager::writePrefs(&b);
+      const char one = 1;
+      if (write(ready[1], &one, 1) != 1) _exit(1);
+      for (int i = 0;; ++i) APreferenceManager::writePrefs(i % 2 ? &b : &a);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (started) std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << "round " << round << ": the writer did not start";
     PrefHostSettings back;
     ASSERT_EQ(APreferenceManager::readPrefs(&back), 1) << "round " << round;
     const int v = versionOf(back);
     ASSERT_TRUE(v == 1 || v == 2) << "round " << round << ": torn settings";
-    ++seen[v - 1];
   }
-  // The writer got far enough to replace the first version at least once.
-  EXPECT_GT(seen[1], 0) << seen[0] << " rounds ended on the first version";
 }
 
 TEST_F(APreferenceManagerTest, FourProcessesWritingAtOnceLoseNoItem) {

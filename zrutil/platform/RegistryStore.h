@@ -20,7 +20,7 @@ struct sqlite3_stmt;
 namespace zr::platform {
 
 /// Not thread-safe by itself: Registry.cpp serialises every call with one process-wide mutex.
-/// Statuses are the Win32 codes of Registry.h (0 success). Every write is one IMMEDIATE
+/// Statuses are the Win32 codes of Registry.h (0 success). Every write is one
 /// transaction, so a process killed at any moment leaves each value either old or new. A
 /// database that cannot be opened or is damaged fails each call with a status and writes one
 /// line to standard error; the next call tries again.

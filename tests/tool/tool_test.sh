@@ -22,11 +22,23 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in archive dsc calc md5 blowfish charmap xls curve; do
+    for c in demo archive dsc calc md5 blowfish charmap xls curve; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
     expect_status 2 "$zrutil" help no-such-command
+    ;;
+  demo)
+    expect_status 0 "$zrutil" demo
+    grep -q '3-compared  identical true' out.txt || fail "demo did not compare equal"
+    grep -q 'name "DemoProfile"' out.txt || fail "demo shows no class table"
+    grep -q '@0 item  class "DemoSettings"' out.txt || fail "demo shows no item"
+    folder=$(sed -n 's/^demo  registry "\(.*\)\/registry.sqlite".*/\1/p' out.txt)
+    [ -n "$folder" ] && [ ! -e "$folder" ] || fail "the demo registry was left behind"
+    expect_status 0 "$zrutil" demo --keep --json
+    kept=$(sed -n 's/.*"kept": "\([^"]*\)".*/\1/p' out.txt)
+    [ -f "$kept/registry.sqlite" ] || fail "--keep did not keep the registry"
+    rm -rf "$kept"
     ;;
   archive-dump)
     expect_status 0 "$zrutil" archive dump mixed.arc

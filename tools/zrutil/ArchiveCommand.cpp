@@ -9,7 +9,7 @@ namespace tool {
 
 int runArchive(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("archive");
-  ToolArgs a(args, {"--class-table", "--version"}, {"--json", "--wide"});
+  ToolArgs a(args, {"--class-table", "--version", "--class"}, {"--json", "--wide"});
   if (!a.ok()) return usage("archive", a.error());
   if (a.positional().size() != 2 || a.positional()[0] != "dump") {
     return usage("archive", "expected: archive dump FILE");
@@ -37,7 +37,11 @@ int runArchive(const std::vector<std::string>& args) {
     } else if (dumper.startsWithClassTable()) {
       report.child(dumper.readClassTableHere());
     }
-    report.child(dumper.dumpObjects());
+    if (a.hasValue("--class")) {
+      report.child(dumper.dumpBody(a.value("--class")));
+    } else {
+      report.child(dumper.dumpObjects());
+    }
   } catch (const ArchiveDumper::Error& e) {
     print(report, a.has("--json"));
     const std::u16string cause = CArchiveException::CauseText(e.cause);

@@ -147,9 +147,9 @@ std::vector<ArchiveDumper::Tag> ArchiveDumper::section(uint64_t limit, DumpNode&
   return tags;
 }
 
-DumpNode ArchiveDumper::classTable() {
+DumpNode ArchiveDumper::classTable(bool leadingWord) {
   DumpNode table("class-table", m_pos);
-  u32();
+  if (leadingWord) u32();
   std::vector<std::string> names;
   std::vector<unsigned long long> schemas;
   for (int list = 0; list < 2; ++list) {
@@ -190,7 +190,10 @@ DumpNode ArchiveDumper::classTable() {
 
 DumpNode ArchiveDumper::readClassTable(const std::vector<unsigned char>& tableBytes) {
   ArchiveDumper other(tableBytes, false);
-  DumpNode node = other.classTable();
+  // A stored list starts with its section's tag count, never 0; a zero first byte is the
+  // leading word of writeClassTable (or, in four bytes, the two empty lists alone).
+  const bool leadingWord = tableBytes.size() > 4 && tableBytes[0] == 0;
+  DumpNode node = other.classTable(leadingWord);
   m_classes = other.m_classes;
   return node;
 }
@@ -316,4 +319,11 @@ DumpNode ArchiveDumper::dumpObjects() {
   DumpNode root("objects", m_pos);
   while (m_pos < m_bytes.size()) root.child(object(0));
   return root;
+}
+
+DumpNode ArchiveDumper::dumpBody(const std::string& className) {
+  DumpNode item("item", m_pos);
+  item.add("class", className).add("bytes", static_cast<uint64_t>(m_bytes.size()));
+  decodeBody(className, m_bytes.size(), item, 0);
+  return item;
 }

@@ -28,7 +28,8 @@ class ArchiveDumper {
   /// `wideLengths`: tag and body lengths take eight bytes.
   ArchiveDumper(std::vector<unsigned char> bytes, bool wideLengths);
 
-  /// Reads a class table stored on its own (as the settings store keeps it).
+  /// Reads a class table stored on its own: as writeClassTable stores it (a 32-bit zero, then
+  /// the two lists) or as the settings store keeps it (the two lists alone).
   DumpNode readClassTable(const std::vector<unsigned char>& tableBytes);
   /// Reads a class table at the start of the archive's own bytes.
   DumpNode readClassTableHere();
@@ -36,6 +37,9 @@ class ArchiveDumper {
   bool startsWithClassTable() const;
   /// Every object from the current position to the end.
   DumpNode dumpObjects();
+  /// The whole data as the body of one object of class `className`, as the settings store
+  /// keeps an item.
+  DumpNode dumpBody(const std::string& className);
   /// The classes known, index 0 being "NULL".
   const std::vector<std::string>& classes() const { return m_classes; }
 
@@ -58,7 +62,7 @@ class ArchiveDumper {
   uint64_t count();
   std::string string();
 
-  DumpNode classTable();
+  DumpNode classTable(bool leadingWord = true);
   std::vector<Tag> section(uint64_t limit, DumpNode& node);
   bool looksLikeSection(uint64_t from, uint64_t limit) const;
   DumpNode object(int depth);

@@ -76,11 +76,20 @@ int help(const char* command) {
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
+      {"demo", "the road of one settings request, step by step",
+       "usage: zrutil demo [--keep] [--json]\n"
+       "  Stores a settings object with writePrefs in a throw-away per-user registry, reads it\n"
+       "  back with readPrefs, compares, and shows the stored item and its class table item\n"
+       "  decoded. --keep leaves the registry folder in place (its path is shown).\n",
+       runDemo},
       {"archive", "walk a stored archive",
-       "usage: zrutil archive dump FILE [--class-table FILE] [--version N] [--wide] [--json]\n"
+       "usage: zrutil archive dump FILE [--class-table FILE] [--class NAME] [--version N]\n"
+       "       [--wide] [--json]\n"
        "  Shows the class table, objects (number, class, body length, end marker) and tagged\n"
        "  sections; the library's collections are decoded, other classes shown as hex.\n"
        "  --class-table FILE  the class table stored apart (else one at the start of FILE)\n"
+       "  --class NAME        FILE is the body of one object of class NAME, as the settings\n"
+       "                      store keeps an item\n"
        "  --version N         format version of the data (default 240; 190 and below: 8-bit)\n"
        "  --wide              tag and body lengths of eight bytes\n",
        runArchive},

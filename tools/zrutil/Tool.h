@@ -41,6 +41,7 @@ int help(const char* command);
 
 const std::vector<Command>& commands();
 
+int runDemo(const std::vector<std::string>& args);
 int runArchive(const std::vector<std::string>& args);
 int runMd5(const std::vector<std::string>& args);
 int runBlowfish(const std::vector<std::string>& args);

@@ -111,6 +111,42 @@ TEST_F(RegistryTest, NestedKeysHoldValuesOfEachTypeUnderLiteralNames) {
   RegCloseKey(other);
 }
 
+TEST_F(RegistryTest, ValuesAndSubkeysAreListedByName) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Acme\\Designer", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const unsigned char blob[3] = {1, 2, 3};
+  const unsigned number = 7;
+  ASSERT_EQ(RegSetValueEx(key, u"b-blob", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, u"A-number", 0, REG_DWORD,
+                          reinterpret_cast<const unsigned char*>(&number), 4),
+            ERROR_SUCCESS);
+  HKEY child = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(key, u"Sub", 0, nullptr, 0, KEY_READ, nullptr, &child, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(child);
+
+  std::vector<zr::platform::RegValueInfo> values;
+  ASSERT_EQ(zr::platform::enumValues(key, values), ERROR_SUCCESS);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].name, u"A-number");
+  EXPECT_EQ(values[0].type, REG_DWORD);
+  EXPECT_EQ(values[1].name, u"b-blob");
+  EXPECT_EQ(values[1].size, 3u);
+  std::vector<std::u16string> keys;
+  ASSERT_EQ(zr::platform::enumKeys(key, keys), ERROR_SUCCESS);
+  EXPECT_EQ(keys, std::vector<std::u16string>{u"Sub"});
+  RegCloseKey(key);
+
+  HKEY readOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Acme", 0, KEY_SET_VALUE, &readOnly),
+            ERROR_SUCCESS);
+  EXPECT_EQ(zr::platform::enumValues(readOnly, values), ERROR_ACCESS_DENIED);
+  RegCloseKey(readOnly);
+  EXPECT_EQ(zr::platform::enumKeys(readOnly, keys), ERROR_INVALID_HANDLE);
+}
+
 TEST_F(RegistryTest, StatusesOfRefusedCalls) {
   HKEY key = create(HKEY_CURRENT_USER, u"A\\B");
   HKEY readOnly = nullptr;

@@ -123,6 +123,27 @@ LSTATUS zr::platform::queryValue(HKEY key, const char16_t* name, unsigned& type,
   return at.store->queryValue(at.id, view(name), type, data);
 }
 
+LSTATUS zr::platform::enumValues(HKEY key, std::vector<RegValueInfo>& values) {
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  std::vector<std::tuple<std::u16string, unsigned, uint64_t>> rows;
+  if (LSTATUS status = at.store->listValues(at.id, rows)) return status;
+  values.clear();
+  for (auto& [name, type, size] : rows) values.push_back({std::move(name), type, size});
+  return ERROR_SUCCESS;
+}
+
+LSTATUS zr::platform::enumKeys(HKEY key, std::vector<std::u16string>& names) {
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (!(at.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  names.clear();
+  return at.store->listKeys(at.id, names);
+}
+
 std::string zr::platform::registryPath(HKEY root) {
   return RegistryStore::pathFor(root == HKEY_LOCAL_MACHINE ? RegistryStore::Root::machine
                                                            : RegistryStore::Root::user);

@@ -103,6 +103,16 @@ namespace zr::platform {
 /// another process may separate): its type into `type` and its bytes into `data`.
 ZR_API LSTATUS queryValue(HKEY key, const char16_t* name, unsigned& type,
                           std::vector<unsigned char>& data);
+/// One value of a key as enumValues reports it.
+struct RegValueInfo {
+  std::u16string name;
+  unsigned type;
+  uint64_t size;
+};
+/// The values of `key`, ordered by name. Needs KEY_QUERY_VALUE.
+ZR_API LSTATUS enumValues(HKEY key, std::vector<RegValueInfo>& values);
+/// The names of the subkeys of `key`, ordered by name. Needs KEY_ENUMERATE_SUB_KEYS.
+ZR_API LSTATUS enumKeys(HKEY key, std::vector<std::u16string>& names);
 /// The database file that `root` (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) stands for now; the
 /// environment decides it, so callers that keep handles compare it to see a change.
 ZR_API std::string registryPath(HKEY root);

@@ -42,6 +42,8 @@ const char* const kSql[] = {
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
     "DELETE FROM vals WHERE key = ?1",
     "DELETE FROM keys WHERE id = ?1",
+    "SELECT name, type, length(data) FROM vals WHERE key = ?1 ORDER BY name",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY name",
 };
 
 // Keys get ids that are never reused (AUTOINCREMENT), so that a handle to a deleted key can
@@ -360,6 +362,43 @@ int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) return fail(rc, "write value", ERROR_CANTWRITE);
   return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+int RegistryStore::listValues(int64_t key,
+                              std::vector<std::tuple<std::u16string, unsigned, uint64_t>>& values) {
+  if (int status = ensureOpen()) return status;
+  bool exists = false;
+  if (int rc = keyExists(key, exists)) return fail(rc, "list values", ERROR_CANTREAD);
+  if (!exists) return ERROR_KEY_DELETED;
+  sqlite3_stmt* s = stmt(kListValues);
+  sqlite3_bind_int64(s, 1, key);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* name = static_cast<const char16_t*>(sqlite3_column_text16(s, 0));
+    const int bytes = sqlite3_column_bytes16(s, 0);
+    values.emplace_back(std::u16string(name ? name : u"", static_cast<size_t>(bytes) / 2),
+                        static_cast<unsigned>(sqlite3_column_int(s, 1)),
+                        static_cast<uint64_t>(sqlite3_column_int64(s, 2)));
+  }
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "list values", ERROR_CANTREAD);
+}
+
+int RegistryStore::listKeys(int64_t key, std::vector<std::u16string>& names) {
+  if (int status = ensureOpen()) return status;
+  bool exists = false;
+  if (int rc = keyExists(key, exists)) return fail(rc, "list keys", ERROR_CANTREAD);
+  if (!exists) return ERROR_KEY_DELETED;
+  sqlite3_stmt* s = stmt(kListKeys);
+  sqlite3_bind_int64(s, 1, key);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* name = static_cast<const char16_t*>(sqlite3_column_text16(s, 0));
+    const int bytes = sqlite3_column_bytes16(s, 0);
+    names.emplace_back(name ? name : u"", static_cast<size_t>(bytes) / 2);
+  }
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "list keys", ERROR_CANTREAD);
 }
 
 int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& type,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
@@ -54,6 +55,10 @@ class RegistryStore {
   int queryValue(int64_t key, std::u16string_view name, unsigned& type,
                  std::vector<unsigned char>& data);
   int deleteValue(int64_t key, std::u16string_view name);
+  /// The values of `key` (name, type, size in bytes) and the names of its subkeys, ordered by
+  /// name. Status.
+  int listValues(int64_t key, std::vector<std::tuple<std::u16string, unsigned, uint64_t>>& values);
+  int listKeys(int64_t key, std::vector<std::u16string>& names);
   /// Deletes the direct subkey `name` of `parent` with its values; refused (access denied)
   /// while it has subkeys of its own.
   int deleteKey(int64_t parent, std::u16string_view name);
@@ -72,6 +77,8 @@ class RegistryStore {
     kHasChildren,
     kDeleteKeyValues,
     kDeleteKey,
+    kListValues,
+    kListKeys,
     kStmtCount
   };
 

@@ -22,7 +22,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive dsc calc md5 blowfish charmap xls curve; do
+    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -39,6 +39,28 @@ case "$case_name" in
     kept=$(sed -n 's/.*"kept": "\([^"]*\)".*/\1/p' out.txt)
     [ -f "$kept/registry.sqlite" ] || fail "--keep did not keep the registry"
     rm -rf "$kept"
+    ;;
+  prefs)
+    export ZRUTIL_USER_REGISTRY="$work/registry.sqlite"
+    app=(--app "Acme Sign" --profile Designer)
+    expect_status 1 "$zrutil" prefs list "${app[@]}"
+    # An item stored from a file, listed, exported, shown decoded and deleted.
+    tail -c +2 "$source_dir/fuzz/corpus/fuzz_archive/strings" > strings.arc
+    expect_status 0 "$zrutil" prefs import Raw strings.arc "${app[@]}"
+    expect_status 0 "$zrutil" prefs list "${app[@]}" --json
+    grep -q '"kind": "item", "name": "Raw", "bytes": '"$(stat -c %s strings.arc)" out.txt ||
+      fail "list: $(cat out.txt)"
+    expect_status 0 "$zrutil" prefs export Raw back.arc "${app[@]}"
+    cmp strings.arc back.arc || fail "export differs from import"
+    # A collection item with its class table beside it, as the settings store keeps them.
+    printf '\x03\x00\x05\x00\x00\x00\x01\x07\x00\x00\x00\x01\x00\x02\x0b\x00\x00\x00\xff\xfe\xff\x01\x78\x00' > arr.bin
+    expect_status 0 "$zrutil" prefs import AStringArray arr.bin "${app[@]}"
+    expect_status 0 "$zrutil" prefs show AStringArray "${app[@]}"
+    grep -q 'string  value "x"' out.txt || fail "show: $(cat out.txt)"
+    expect_status 0 "$zrutil" prefs delete Raw "${app[@]}"
+    expect_status 1 "$zrutil" prefs show Raw "${app[@]}"
+    expect_status 2 "$zrutil" prefs show Raw
+    expect_status 2 "$zrutil" prefs frobnicate "${app[@]}"
     ;;
   archive-dump)
     expect_status 0 "$zrutil" archive dump mixed.arc

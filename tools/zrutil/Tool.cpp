@@ -93,6 +93,16 @@ const std::vector<Command>& commands() {
        "  --version N         format version of the data (default 240; 190 and below: 8-bit)\n"
        "  --wide              tag and body lengths of eight bytes\n",
        runArchive},
+      {"prefs", "the settings store of an application",
+       "usage: zrutil prefs list|show|export|import|delete [ITEM] [FILE] --app KEY --profile NAME\n"
+       "       [--machine] [--json]\n"
+       "  Items live under Software\\KEY\\NAME\\Preferences_x64, per user (or per machine).\n"
+       "  list              the items and their sizes\n"
+       "  show ITEM         the item decoded, with its \"ITEM#ClassTable\" item\n"
+       "  export ITEM FILE  the item's bytes into FILE\n"
+       "  import ITEM FILE  FILE's bytes stored as the item\n"
+       "  delete ITEM       removes the item\n",
+       runPrefs},
       {"dsc", "the DSC comments of PostScript and EPS files",
        "usage: zrutil dsc [--json] FILE...\n"
        "  Bounding box, pages with plate colours, custom colours, plate files, preview, ICC\n"

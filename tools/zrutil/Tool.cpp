@@ -114,7 +114,10 @@ const std::vector<Command>& commands() {
        "  the decimal separator is the user's locale's. --unit converts the result.\n",
        runCalc},
       {"md5", "MD5 digests of files",
-       "usage: zrutil md5 FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does.\n", runMd5},
+       "usage: zrutil md5 FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does; files of 64 "
+       "MiB and more show\n"
+       "  a progress bar on standard error when it is a terminal.\n",
+       runMd5},
       {"blowfish", "encrypt or decrypt a file with Blowfish",
        "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F [--iv HEX] [--pad]\n"
        "       IN OUT\n"

@@ -209,12 +209,32 @@ TEST_F(ArchiveTest, DamagedStringsRaise) {
       EXPECT_EQ(archiveCause([&] { ar >> s; }), row.cause) << row.bytes;
     });
   }
-  // The stored text ends at its first 0 character.
+  // The stored text ends at its first 0 character, on reading and on writing, wherever it is.
   loadBytes(unhex("FF FE FF 03 41 00 00 00 42 00"), [](AArchive& ar) {
     AString s;
     ar >> s;
     EXPECT_TRUE(s == u"A");
   });
+  for (int zeroAt = 0; zeroAt <= 9; ++zeroAt) {
+    std::u16string units = u"abcdefghi";
+    if (zeroAt < 9) units[static_cast<size_t>(zeroAt)] = 0;
+    const AString text(units.data(), 9);
+    loadBytes(storeBytes([&](AArchive& ar) { ar << text; }), [&](AArchive& ar) {
+      AString s;
+      ar >> s;
+      EXPECT_EQ(s.GetLength(), zeroAt) << zeroAt;
+    });
+    Bytes raw = unhex("FF FE FF 09");
+    for (char16_t u : units) {
+      raw.push_back(static_cast<unsigned char>(u & 0xFF));
+      raw.push_back(static_cast<unsigned char>(u >> 8));
+    }
+    loadBytes(raw, [&](AArchive& ar) {
+      AString s;
+      ar >> s;
+      EXPECT_EQ(s.GetLength(), zeroAt) << zeroAt;
+    });
+  }
 }
 
 // Writes a section with tags 0, 1 and 2 holding 10, 11 and 12, then the int 99.

@@ -1,6 +1,7 @@
 // AArchive: strings, tagged sections, objects and the class table over the framework archive.
 #include "zrutil/persist/AArchive.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -26,6 +27,24 @@ constexpr uint32_t kMaxClassCount = 0x3FFFFFFEu;
 constexpr unsigned kTooBigMessage = 13162;
 // Entries of the tag stack per open section.
 enum : int { kCount = 0, kCountPos = 1, kTagPos = 2, kTagsRead = 3, kEntries = 4 };
+
+// Number of UTF-16 units at `units` (any alignment, `n` of them) before the first 0 unit; `n`
+// when there is none. Four units are tested per step: a lane of a 64-bit word is 0 exactly
+// when it is the lowest lane flagged by (w - 0x0001...) & ~w & 0x8000....
+inline size_t unitsBeforeZero(const void* units, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(units);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + 2 * i, 8);
+    const uint64_t z = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
+    if (z) return i + static_cast<size_t>(std::countr_zero(z)) / 16;
+  }
+  for (; i < n; ++i) {
+    if ((p[2 * i] | p[2 * i + 1]) == 0) return i;
+  }
+  return n;
+}
 }  // namespace
 
 int AArchive::s_nCurrentVersion = 240;
@@ -241,9 +260,7 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
   const char16_t* text = s.GetString();
   if (ar.IsUnicode()) {
     // The stored text ends at the first 0 character.
-    const size_t length = static_cast<size_t>(s.GetLength());
-    const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
-    const size_t n = zero ? static_cast<size_t>(zero - text) : length;
+    const size_t n = unitsBeforeZero(text, static_cast<size_t>(s.GetLength()));
     const size_t bytes = n * sizeof(char16_t);
     // Short strings, the common case, go into the buffer in one step.
     if (n < 255 && static_cast<size_t>(ar.m_lpBufMax - ar.m_lpBufCur) >= 4 + bytes) {
@@ -276,8 +293,7 @@ namespace {
 // Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit. The
 // source is searched, not the fresh copy: reading back just-written bytes would stall.
 void assignUnits(AString& s, const unsigned char* units, size_t n) {
-  size_t len = 0;
-  while (len < n && (units[2 * len] | units[2 * len + 1]) != 0) ++len;
+  const size_t len = unitsBeforeZero(units, n);
   char16_t* buf = s.GetBufferSetLength(static_cast<int>(len));
   if (len < 255) {
     copyShort(buf, units, len * sizeof(char16_t));

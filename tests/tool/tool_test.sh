@@ -64,7 +64,8 @@ case "$case_name" in
     ;;
   archive-dump)
     expect_status 0 "$zrutil" archive dump mixed.arc
-    grep -q 'object  number 1  class "AObList"  body 180' out.txt || fail "no list object"
+    grep -q 'object  number 1  class "AObList"  body 180  end-marker "0D 90"' out.txt ||
+      fail "no list object"
     grep -q 'words "1 4294967295"' out.txt || fail "words not decoded"
     grep -q 'reference  number 2  class "ADWordArray"' out.txt || fail "no reference"
     expect_status 0 "$zrutil" archive dump mixed.arc --json
@@ -85,6 +86,9 @@ case "$case_name" in
     expect_status 0 "$zrutil" md5 r.bin empty.bin
     md5sum r.bin empty.bin > want.txt
     cmp out.txt want.txt || fail "md5 differs from md5sum"
+    expect_status 0 "$zrutil" md5 --json empty.bin
+    grep -q '"file": "empty.bin", "md5": "d41d8cd98f00b204e9800998ecf8427e"' out.txt ||
+      fail "md5 JSON: $(cat out.txt)"
     expect_status 1 "$zrutil" md5 missing.bin
     ;;
   blowfish)

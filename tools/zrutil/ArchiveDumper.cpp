@@ -240,6 +240,7 @@ DumpNode ArchiveDumper::object(int depth) {
     m_pos -= 2;
     fail(CArchiveException::badClass, "the end marker 0D 90 is missing");
   }
+  node.add("end-marker", "0D 90");
   return node;
 }
 

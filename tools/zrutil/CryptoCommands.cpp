@@ -55,10 +55,11 @@ bool readWithProgress(const std::string& path, std::vector<unsigned char>& bytes
 
 int runMd5(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("md5");
-  ToolArgs a(args, {}, {});
+  ToolArgs a(args, {}, {"--json"});
   if (!a.ok()) return usage("md5", a.error());
   if (a.positional().empty()) return usage("md5", "expected one or more files");
   int status = kOk;
+  DumpNode report("md5", 0, false);
   for (const std::string& path : a.positional()) {
     std::vector<unsigned char> bytes;
     std::string error;
@@ -74,8 +75,13 @@ int runMd5(const std::vector<std::string>& args) {
       hex += digits[b >> 4];
       hex += digits[b & 15];
     }
-    std::printf("%s  %s\n", hex.c_str(), path.c_str());
+    if (a.has("--json")) {
+      report.child(DumpNode("digest", 0, false)).add("file", path).add("md5", hex);
+    } else {
+      std::printf("%s  %s\n", hex.c_str(), path.c_str());
+    }
   }
+  if (a.has("--json")) print(report, true);
   return status;
 }
 

@@ -114,7 +114,8 @@ const std::vector<Command>& commands() {
        "  the decimal separator is the user's locale's. --unit converts the result.\n",
        runCalc},
       {"md5", "MD5 digests of files",
-       "usage: zrutil md5 FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does; files of 64 "
+       "usage: zrutil md5 [--json] FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does; "
+       "files of 64 "
        "MiB and more show\n"
        "  a progress bar on standard error when it is a terminal.\n",
        runMd5},

@@ -2,6 +2,7 @@
 // bisection and the closed-form cubic of one interval.
 #include "zrutil/curves/KXSplineCubic.h"
 
+#include <algorithm>
 #include <cmath>
 
 KXSplineCubic::KXSplineCubic() = default;
@@ -67,12 +68,13 @@ void KXSplineCubic::Prepare() {
     second[k] = std::isfinite(d) ? d : 0.0;
   }
   m_second.swap(second);
+  prepareBuckets();
 }
 
 namespace {
 
-// Up to this many points the bisection takes at most three steps and is cheaper than trying the
-// previous interval first (which costs mispredicted branches when x jumps about).
+// Up to this many points the bisection takes at most three steps and is cheaper than the bucket
+// lookup.
 constexpr size_t kShortCurve = 8;
 
 // The bisection of BSearch: the largest k in [0, n - 2] with p[k].x <= x (0 if none), for
@@ -112,6 +114,31 @@ inline double cubicAt(const KXSplinePoint* p, const double* m, size_t i, double 
 
 }  // namespace
 
+void KXSplineCubic::prepareBuckets() {
+  const std::vector<KXSplinePoint>& p = points();
+  const size_t n = p.size();
+  m_bucketInterval.clear();
+  m_bucketScale = 0.0;
+  if (n <= kShortCurve) return;
+  const double lo = p.front().x;
+  const double hi = p.back().x;
+  const double width = hi - lo;
+  if (!(width > 0.0) || !std::isfinite(width)) return;
+  // About four buckets per interval: x mostly lands in its interval or the one before.
+  const size_t buckets = std::min<size_t>(4 * (n - 1), 4096);
+  m_bucketOrigin = lo;
+  m_bucketScale = static_cast<double>(buckets) / width;
+  if (!std::isfinite(m_bucketScale)) {
+    m_bucketScale = 0.0;
+    return;
+  }
+  m_bucketInterval.resize(buckets);
+  for (size_t b = 0; b < buckets; ++b) {
+    const double start = lo + static_cast<double>(b) / m_bucketScale;
+    m_bucketInterval[b] = static_cast<uint32_t>(intervalOf(p.data(), n, start));
+  }
+}
+
 void KXSplineCubic::BSearch(double x, int* k) {
   if (k == nullptr) return;
   const std::vector<KXSplinePoint>& p = points();
@@ -135,18 +162,24 @@ double KXSplineCubic::GetValue(const double& x) {
   const size_t n = p.size();
   if (n < 2) return 0.0;
   if (m_second.size() != n) Prepare();  // a subclass skipped RecalcSpline after a change
-  // BSearch and Interpolation, without their argument checks (n >= 2 and k <= n - 2 here).
-  // Callers mostly sweep x (pixel columns, table builds): on a curve long enough for the
-  // bisection to cost more than a check, the interval of the previous call is tried first; when
-  // it still holds x it is the one bisection would find.
+  // BSearch and Interpolation, without their argument checks (n >= 2 and k <= n - 2 here). The
+  // bucket lookup finds the interval bisection would find.
   size_t k = 0;
-  if (n <= kShortCurve) {
+  if (n <= kShortCurve || m_bucketInterval.empty()) {
     k = intervalOf(p.data(), n, x);
   } else {
-    k = m_lastInterval.load(std::memory_order_relaxed);
-    if (!(k + 1 < n && p[k].x <= x && (k + 2 == n || x < p[k + 1].x))) {
-      k = intervalOf(p.data(), n, x);
-      m_lastInterval.store(k, std::memory_order_relaxed);
+    // x's bucket (about four per interval) names the interval at the bucket's start; x lies in
+    // it or, mostly, at most one further on. That one step is taken without a branch, so x
+    // values in any order cost the same.
+    const double at = (x - m_bucketOrigin) * m_bucketScale;
+    const size_t last = m_bucketInterval.size() - 1;
+    const size_t b = at <= 0.0 ? 0 : std::min(static_cast<size_t>(at), last);
+    k = m_bucketInterval[b];
+    if (p[k].x > x) {
+      k = intervalOf(p.data(), n, x);  // rounding put x before its bucket's start
+    } else {
+      k += static_cast<size_t>(k + 2 < n) & static_cast<size_t>(p[k + 1].x <= x);
+      while (k + 2 < n && p[k + 1].x <= x) ++k;
     }
   }
   double v = cubicAt(p.data(), m_second.data(), k, x);

@@ -6,8 +6,8 @@
 //   double y = curve.GetValue(0.5);   // 0.5: two points give a straight line
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "zrutil/curves/KXSpline.h"
@@ -55,8 +55,13 @@ class ZR_API KXSplineCubic : public KXSpline {
   double Interpolation(double x, int k) const;
 
  private:
+  /// Builds the interval lookup by position after the points changed.
+  void prepareBuckets();
+
   std::vector<double> m_second;
-  /// The interval GetValue found last: a hint, checked before use. Atomic so that threads may
-  /// evaluate one curve at the same time.
-  std::atomic<size_t> m_lastInterval{0};
+  /// Interval lookup by position: x's bucket (the range of x cut into equal parts) gives the
+  /// interval holding the bucket's start, from which GetValue steps forward; built by Prepare.
+  std::vector<uint32_t> m_bucketInterval;
+  double m_bucketOrigin = 0.0;
+  double m_bucketScale = 0.0;
 };

@@ -270,8 +270,20 @@ TEST(KXSplineCubic, PointsSharingAnXNeverGiveNaNOrInfinity) {
   EXPECT_EQ(end.GetValue(1.0), end.GetPoint(1)->y);
 }
 
-// GetValue starts from the interval of its previous call when that still holds x; the value must
-// never depend on which x came before, whatever the order and however the points lie.
+// The protected search and evaluation steps, for comparing GetValue with them.
+class CubicSteps : public KXSplineCubic {
+ public:
+  using KXSplineCubic::KXSplineCubic;
+  double bisected(double x) {
+    int k = -1;
+    BSearch(x, &k);
+    return Interpolation(x, k);
+  }
+};
+
+// GetValue finds its interval through buckets of the x range: the value must be the one of the
+// interval bisection finds (BSearch, then Interpolation), and never depend on which x came
+// before, whatever the order and however the points lie.
 TEST(KXSplineCubic, EvaluationOrderNeverChangesAValue) {
   std::vector<Points> sets(std::begin(kSets), std::end(kSets));
   sets.push_back({{0, 0}, {0.5, 0.2}, {0.5, 0.8}, {1, 1}});
@@ -289,6 +301,9 @@ TEST(KXSplineCubic, EvaluationOrderNeverChangesAValue) {
                   {0.8, 0.9},
                   {1, 1},
                   {1, 0.5}});
+  Points uneven;
+  for (int i = 0; i <= 40; ++i) uneven.push_back({(i * i) / 1600.0, (i % 7) / 7.0});
+  sets.push_back(uneven);
   for (const Points& set : sets) {
     std::vector<double> xs;
     for (int i = -2; i <= 102; ++i) xs.push_back(i / 100.0);
@@ -298,8 +313,16 @@ TEST(KXSplineCubic, EvaluationOrderNeverChangesAValue) {
       KXSplineCubic c(toPoints(set));
       fresh.push_back(c.GetValue(x));
     }
-    KXSplineCubic curve(toPoints(set));
+    CubicSteps curve(toPoints(set));
     const size_t n = xs.size();
+    for (size_t i = 0; i < n; ++i) {
+      const double x = xs[i];
+      if (x < curve.GetMin() || x > curve.GetMax()) continue;
+      double want = curve.bisected(x);
+      if (curve.GetMaxValue() != -1.0) want = std::min(want, curve.GetMaxValue());
+      if (curve.GetMinValue() != -1.0) want = std::max(want, curve.GetMinValue());
+      EXPECT_EQ(curve.GetValue(x), want) << x;
+    }
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(curve.GetValue(xs[i]), fresh[i]) << xs[i];
     for (size_t i = n; i-- > 0;) EXPECT_EQ(curve.GetValue(xs[i]), fresh[i]) << xs[i];
     for (size_t i = 0; i < n; ++i) {

@@ -3,7 +3,6 @@
 #include "Tool.h"
 #include "ToolArgs.h"
 #include "zrutil/platform/CArchiveException.h"
-#include "zrutil/platform/CodePage.h"
 
 namespace tool {
 
@@ -46,8 +45,7 @@ int runArchive(const std::vector<std::string>& args) {
     print(report, a.has("--json"));
     const std::u16string cause = CArchiveException::CauseText(e.cause);
     return fail(where, "damaged at byte " + std::to_string(e.offset) + ": " + e.what() +
-                           " (archive cause " + std::to_string(e.cause) + ", " +
-                           zr::platform::CodePage::utf16ToUtf8(cause.data(), cause.size()) + ")");
+                           " (archive cause " + std::to_string(e.cause) + ", " + utf8(cause) + ")");
   }
   print(report, a.has("--json"));
   return kOk;

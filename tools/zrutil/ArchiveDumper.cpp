@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Tool.h"
 #include "zrutil/platform/CArchiveException.h"
 #include "zrutil/platform/CodePage.h"
 
@@ -87,13 +88,13 @@ std::string ArchiveDumper::string() {
     m_pos += n * 2;
     const size_t zero = units.find(u'\0');
     if (zero != std::u16string::npos) units.resize(zero);
-    return zr::platform::CodePage::utf16ToUtf8(units.data(), units.size());
+    return tool::utf8(units);
   }
   need(n);
   const std::u16string units = zr::platform::CodePage::ansiToUtf16(
       reinterpret_cast<const char*>(&m_bytes[m_pos]), static_cast<size_t>(n));
   m_pos += n;
-  return zr::platform::CodePage::utf16ToUtf8(units.data(), units.size());
+  return tool::utf8(units);
 }
 
 void ArchiveDumper::hex(DumpNode& node, uint64_t from, uint64_t to) const {

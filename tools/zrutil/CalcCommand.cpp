@@ -6,7 +6,6 @@
 #include "ToolArgs.h"
 #include "zrutil/geometry/ACalculator.h"
 #include "zrutil/geometry/AUnits.h"
-#include "zrutil/platform/CodePage.h"
 
 namespace tool {
 
@@ -17,8 +16,7 @@ std::string unitText(int unit) {
   if (unit < 0 || unit >= AUnits::kUnitCount) return "";
   const char16_t* name = AUnits::unitName(unit);
   if (!name) return "";
-  const std::u16string s(name);
-  return zr::platform::CodePage::utf16ToUtf8(s.data(), s.size());
+  return utf8(name);
 }
 
 // The unit index for a name typed after --unit: the library's unit names, or a short alias.
@@ -55,7 +53,7 @@ int runCalc(const std::vector<std::string>& args) {
     if (!isLength(target) && target != 7) return usage("calc", "unknown unit " + a.value("--unit"));
   }
   const std::string& expr = a.positional()[0];
-  const std::u16string wide = zr::platform::CodePage::utf8ToUtf16(expr.data(), expr.size());
+  const std::u16string wide = utf16(expr);
   ACalculator calc;
   double value = 0;
   int unit = -1;

@@ -1,10 +1,9 @@
 // zrutil md5 and zrutil blowfish: the digest and the cipher over files.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "Tool.h"
@@ -13,45 +12,6 @@
 #include "zrutil/security/MD5Digest.h"
 
 namespace tool {
-
-namespace {
-
-// Reads `path` whole; for a large file on a terminal, a progress bar on standard error.
-bool readWithProgress(const std::string& path, std::vector<unsigned char>& bytes,
-                      std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  const bool known = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  const uint64_t total = known ? static_cast<uint64_t>(st.st_size) : 0;
-  const bool bar = total >= (64u << 20) && isatty(2);
-  if (known) bytes.reserve(total);
-  std::vector<unsigned char> chunk(1 << 20);
-  int shown = -1;
-  size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
-    if (bar) {
-      const int percent = static_cast<int>(bytes.size() * 100 / total);
-      if (percent != shown) {
-        shown = percent;
-        const int filled = percent / 5;
-        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", path.c_str(), filled, "####################",
-                     20 - filled, "", percent);
-      }
-    }
-  }
-  if (bar) std::fprintf(stderr, "\r%*s\r", static_cast<int>(path.size()) + 28, "");
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) error = "read error";
-  return !failed;
-}
-
-}  // namespace
 
 int runMd5(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("md5");
@@ -63,7 +23,7 @@ int runMd5(const std::vector<std::string>& args) {
   for (const std::string& path : a.positional()) {
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!readWithProgress(path, bytes, error)) {
+    if (!readFile(path, bytes, error, true)) {
       status = fail(path, error);
       continue;
     }
@@ -88,21 +48,10 @@ int runMd5(const std::vector<std::string>& args) {
 namespace {
 
 bool parseHexBlock(const std::string& text, SBlock& block) {
-  if (text.size() != 16) return false;
   uint64_t v = 0;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = (v << 4) | static_cast<uint64_t>(d);
-  }
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v, 16);
+  if (text.size() != 16 || ec != std::errc() || ptr != end) return false;
   block = SBlock(static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v));
   return true;
 }

@@ -15,16 +15,7 @@
 #include "zrutil/persist/ALibraryClasses.h"
 #include "zrutil/persist/APreferenceManager.h"
 #include "zrutil/platform/CWinApp.h"
-#include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Registry.h"
-
-namespace {
-
-std::string utf8(const AString& s) {
-  return zr::platform::CodePage::utf16ToUtf8(s.GetString(), static_cast<size_t>(s.GetLength()));
-}
-
-}  // namespace
 
 // One output profile of the demo's settings: a name and a gamma.
 class DemoProfile : public ARoot {
@@ -81,14 +72,14 @@ class DemoSettings : public ARoot {
 
   DumpNode describe(const char* kind) const {
     DumpNode n(kind, 0, false);
-    n.add("jobCount", jobCount).add("inkLimit", inkLimit).add("printer", utf8(printer));
+    n.add("jobCount", jobCount).add("inkLimit", inkLimit).add("printer", printer.toUtf8());
     for (int i = 0; i < recentFiles.GetSize(); ++i) {
-      n.child(DumpNode("recent-file", 0, false)).add("path", utf8(recentFiles.GetAt(i)));
+      n.child(DumpNode("recent-file", 0, false)).add("path", recentFiles.GetAt(i).toUtf8());
     }
     for (POSITION pos = profiles.GetHeadPosition(); pos;) {
       const auto* p = dynamic_cast<const DemoProfile*>(profiles.GetNext(pos));
       if (p)
-        n.child(DumpNode("profile", 0, false)).add("name", utf8(p->name)).add("gamma", p->gamma);
+        n.child(DumpNode("profile", 0, false)).add("name", p->name.toUtf8()).add("gamma", p->gamma);
     }
     return n;
   }

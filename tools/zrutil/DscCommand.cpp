@@ -34,8 +34,7 @@ std::string text(const char* s) {
     i += len;
   }
   if (valid) return std::string(s, n);
-  const std::u16string wide = zr::platform::CodePage::ansiToUtf16(s, n);
-  return zr::platform::CodePage::utf16ToUtf8(wide.data(), wide.size());
+  return utf8(zr::platform::CodePage::ansiToUtf16(s, n));
 }
 
 DumpNode report(const std::string& path, const DSCInfo& info) {
@@ -100,8 +99,7 @@ int runDsc(const std::vector<std::string>& args) {
   if (a.positional().empty()) return usage("dsc", "expected one or more files");
   int status = kOk;
   for (const std::string& path : a.positional()) {
-    const std::u16string wide = zr::platform::CodePage::utf8ToUtf16(path.data(), path.size());
-    DSCInfo* info = QuickDSC(AFilePath(wide.c_str()));
+    DSCInfo* info = QuickDSC(AFilePath(utf16(path).c_str()));
     if (!info) {
       status = fail(path, "not a PostScript file with DSC comments (or it cannot be read)");
       continue;

@@ -3,20 +3,11 @@
 #include "ArchiveDumper.h"
 #include "Tool.h"
 #include "ToolArgs.h"
-#include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Registry.h"
 
 namespace tool {
 
 namespace {
-
-std::u16string wide(const std::string& s) {
-  return zr::platform::CodePage::utf8ToUtf16(s.data(), s.size());
-}
-
-std::string narrow(const std::u16string& s) {
-  return zr::platform::CodePage::utf16ToUtf8(s.data(), s.size());
-}
 
 std::string statusText(LSTATUS status) {
   switch (status) {
@@ -64,8 +55,8 @@ int runPrefs(const std::vector<std::string>& args) {
 
   const HKEY root = a.has("--machine") ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   const std::u16string path =
-      u"Software\\" + wide(app) + u"\\" + wide(profile) + u"\\Preferences_x64";
-  const std::string where = zr::platform::registryPath(root) + ": " + narrow(path);
+      u"Software\\" + utf16(app) + u"\\" + utf16(profile) + u"\\Preferences_x64";
+  const std::string where = zr::platform::registryPath(root) + ": " + utf8(path);
   HKEY key = nullptr;
   LSTATUS status = verb == "import" ? RegCreateKeyEx(root, path.c_str(), 0, nullptr, 0,
                                                      KEY_ALL_ACCESS, nullptr, &key, nullptr)
@@ -82,16 +73,16 @@ int runPrefs(const std::vector<std::string>& args) {
     std::vector<std::u16string> sections;
     if ((status = zr::platform::enumKeys(key, sections))) return fail(where, statusText(status));
     DumpNode r("preferences", 0, false);
-    r.add("key", narrow(path)).add("database", zr::platform::registryPath(root));
+    r.add("key", utf8(path)).add("database", zr::platform::registryPath(root));
     for (const auto& v : values) {
-      r.child(DumpNode("item", 0, false)).add("name", narrow(v.name)).add("bytes", v.size);
+      r.child(DumpNode("item", 0, false)).add("name", utf8(v.name)).add("bytes", v.size);
     }
-    for (const auto& s : sections) r.child(DumpNode("section", 0, false)).add("name", narrow(s));
+    for (const auto& s : sections) r.child(DumpNode("section", 0, false)).add("name", utf8(s));
     print(r, a.has("--json"));
     return kOk;
   }
 
-  const std::u16string item = wide(p[1]);
+  const std::u16string item = utf16(p[1]);
   if (verb == "import") {
     std::vector<unsigned char> bytes;
     std::string error;
@@ -117,12 +108,12 @@ int runPrefs(const std::vector<std::string>& args) {
   // show: the item decoded, with the class table kept beside it.
   const std::string className = p[1].substr(0, p[1].find('#'));
   DumpNode r("preference", 0, false);
-  r.add("item", p[1]).add("key", narrow(path));
+  r.add("item", p[1]).add("key", utf8(path));
   ArchiveDumper dumper(bytes, false);
   try {
     std::vector<unsigned char> table;
     unsigned tableType = 0;
-    if (zr::platform::queryValue(key, wide(className + "#ClassTable").c_str(), tableType, table) ==
+    if (zr::platform::queryValue(key, utf16(className + "#ClassTable").c_str(), tableType, table) ==
         ERROR_SUCCESS) {
       r.child(dumper.readClassTable(table));
     }

@@ -1,12 +1,24 @@
 // Tool: shared helpers of the commands and the command table.
 #include "Tool.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "zrutil/platform/CodePage.h"
 
 namespace tool {
+
+std::string utf8(std::u16string_view text) {
+  return zr::platform::CodePage::utf16ToUtf8(text.data(), text.size());
+}
+
+std::u16string utf16(const std::string& text) {
+  return zr::platform::CodePage::utf8ToUtf16(text.data(), text.size());
+}
 
 int fail(const std::string& what, const std::string& message) {
   std::fprintf(stderr, "zrutil: %s: %s\n", what.c_str(), message.c_str());
@@ -18,18 +30,38 @@ int usage(const std::string& command, const std::string& message) {
   return kUsage;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+              bool progress) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     error = std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "read error";
-    return false;
+  struct stat st {};
+  const bool known = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  const uint64_t total = known ? static_cast<uint64_t>(st.st_size) : 0;
+  const bool bar = progress && total >= (64u << 20) && isatty(2);
+  if (known) bytes.reserve(total);
+  std::vector<unsigned char> chunk(1 << 20);
+  int shown = -1;
+  size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
+    if (bar) {
+      const int percent = static_cast<int>(bytes.size() * 100 / total);
+      if (percent != shown) {
+        shown = percent;
+        const int filled = percent / 5;
+        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", path.c_str(), filled, "####################",
+                     20 - filled, "", percent);
+      }
+    }
   }
-  return true;
+  if (bar) std::fprintf(stderr, "\r%*s\r", static_cast<int>(path.size()) + 28, "");
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) error = "read error";
+  return !failed;
 }
 
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,

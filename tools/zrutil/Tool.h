@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DumpNode.h"
@@ -23,12 +24,17 @@ struct Command {
   int (*run)(const std::vector<std::string>& args);
 };
 
+/// UTF-16 text as UTF-8 (the tool's output) and back (its arguments).
+std::string utf8(std::u16string_view text);
+std::u16string utf16(const std::string& text);
 /// Prints "zrutil: WHAT: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& what, const std::string& message);
 /// Prints "zrutil: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
 int usage(const std::string& command, const std::string& message);
-/// The whole file, or false with `error` set.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
+/// The whole file, or false with `error` set. With `progress`, a file of 64 MiB or more shows a
+/// progress bar on standard error while it is read, when that is a terminal.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+              bool progress = false);
 /// Writes the whole file (created or replaced), or false with `error` set.
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                std::string& error);

@@ -7,7 +7,6 @@
 
 #include "Tool.h"
 #include "zrutil/platform/CException.h"
-#include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Library.h"
 
 namespace {
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
     } catch (CException* e) {
       const std::u16string text = e->GetErrorText();
       e->Delete();
-      return tool::fail(cmd, zr::platform::CodePage::utf16ToUtf8(text.data(), text.size()));
+      return tool::fail(cmd, tool::utf8(text));
     } catch (const std::exception& e) {
       return tool::fail(cmd, e.what());
     }

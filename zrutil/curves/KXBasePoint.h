@@ -1,16 +1,11 @@
-// KXBasePoint: the plain two-coordinate point template of the curves (x then y).
+// KXBasePoint: the plain two-coordinate point template of the curves (x then y): the same
+// template as the geometry's ABasePoint, under the name the curves use.
 //
-// A value type without heap storage; the spline points derive from its double form.
 //   KXBasePoint<double> p(0.25, 0.5);
 //   p.x += 0.1;
 #pragma once
 
-template <class T>
-class KXBasePoint {
- public:
-  constexpr KXBasePoint() = default;
-  constexpr KXBasePoint(const T& px, const T& py) : x(px), y(py) {}
+#include "zrutil/geometry/ABasePoint.h"
 
-  T x{};
-  T y{};
-};
+template <class T>
+using KXBasePoint = ABasePoint<T>;

@@ -53,7 +53,8 @@ struct AArchive::ClassTable {
   AStringArray names;
   ADWordArray schemas;
   AMapStringToPtr indexes;
-  uint32_t count = 0;
+
+  uint32_t count() const { return static_cast<uint32_t>(names.GetSize()); }
 };
 
 // Object number -> object for loading. Objects are numbered in the order they were first
@@ -86,9 +87,7 @@ AArchive::AArchive(AFile* file, unsigned mode, int bufSize, void* buf, int versi
     : CArchive(file ? static_cast<CFile*>(*file) : nullptr, mode, bufSize, buf),
       m_pAFile(file),
       m_nVersion(version),
-      m_bUnicode(version > 190 ? 1 : 0) {
-  if (file) m_strFileName = file->GetPath();
-}
+      m_bUnicode(version > 190 ? 1 : 0) {}
 
 AArchive::~AArchive() = default;
 
@@ -451,11 +450,10 @@ AArchive::ClassTable& AArchive::classTable() {
 
 void AArchive::mapClass(const char16_t* name, unsigned int schema) {
   ClassTable& table = m_pClassTable ? *m_pClassTable : classTable();
-  if (table.count >= kMaxClassCount) throwBare(CArchiveException::badIndex);
-  table.indexes.SetAt(name, reinterpret_cast<void*>(static_cast<uintptr_t>(table.count)));
+  if (table.count() >= kMaxClassCount) throwBare(CArchiveException::badIndex);
+  table.indexes.SetAt(name, reinterpret_cast<void*>(static_cast<uintptr_t>(table.count())));
   table.names.Add(name);
   table.schemas.Add(schema);
-  ++table.count;
 }
 
 void AArchive::myWriteClass(const ARoot* object) {
@@ -463,7 +461,7 @@ void AArchive::myWriteClass(const ARoot* object) {
   ClassTable& table = classTable();
   void* index = nullptr;
   if (!table.indexes.Lookup(name.GetString(), index)) {
-    index = reinterpret_cast<void*>(static_cast<uintptr_t>(table.count));
+    index = reinterpret_cast<void*>(static_cast<uintptr_t>(table.count()));
     mapClass(name.GetString(), 0);
   }
   *this << static_cast<unsigned int>(reinterpret_cast<uintptr_t>(index));
@@ -514,7 +512,6 @@ int AArchive::readClassTable() {
   };
   readList(table->names);
   readList(table->schemas);
-  table->count = static_cast<uint32_t>(table->names.GetSize());
   for (int i = 0; i < table->names.GetSize(); ++i) {
     table->indexes.SetAt(table->names.GetAt(i).GetString(),
                          reinterpret_cast<void*>(static_cast<uintptr_t>(i)));

@@ -22,25 +22,20 @@ struct Entry {
   ARoot* (*create)();
 };
 
-template <class T>
-ARoot* make() {
-  return T::stcreateInstance();
-}
-
 constexpr Entry kClasses[] = {
-    {u"ARoot", make<ARoot>},
-    {u"AByteArray", make<AByteArray>},
-    {u"ADWordArray", make<ADWordArray>},
-    {u"APtrArray", make<APtrArray>},
-    {u"AObArray", make<AObArray>},
-    {u"AStringArray", make<AStringArray>},
-    {u"APtrList", make<APtrList>},
-    {u"AObList", make<AObList>},
-    {u"APtrStack", make<APtrStack>},
-    {u"AStringList", make<AStringList>},
-    {u"AMapPtrToPtr", make<AMapPtrToPtr>},
-    {u"AMapWordToPtr", make<AMapWordToPtr>},
-    {u"AMapStringToPtr", make<AMapStringToPtr>},
+    {u"ARoot", &ARoot::stcreateInstance},
+    {u"AByteArray", &AByteArray::stcreateInstance},
+    {u"ADWordArray", &ADWordArray::stcreateInstance},
+    {u"APtrArray", &APtrArray::stcreateInstance},
+    {u"AObArray", &AObArray::stcreateInstance},
+    {u"AStringArray", &AStringArray::stcreateInstance},
+    {u"APtrList", &APtrList::stcreateInstance},
+    {u"AObList", &AObList::stcreateInstance},
+    {u"APtrStack", &APtrStack::stcreateInstance},
+    {u"AStringList", &AStringList::stcreateInstance},
+    {u"AMapPtrToPtr", &AMapPtrToPtr::stcreateInstance},
+    {u"AMapWordToPtr", &AMapWordToPtr::stcreateInstance},
+    {u"AMapStringToPtr", &AMapStringToPtr::stcreateInstance},
 };
 }  // namespace
 

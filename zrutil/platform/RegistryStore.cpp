@@ -364,12 +364,16 @@ int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type
   return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-int RegistryStore::listValues(int64_t key,
-                              std::vector<std::tuple<std::u16string, unsigned, uint64_t>>& values) {
+int RegistryStore::checkKey(int64_t key, const char* what) {
   if (int status = ensureOpen()) return status;
   bool exists = false;
-  if (int rc = keyExists(key, exists)) return fail(rc, "list values", ERROR_CANTREAD);
-  if (!exists) return ERROR_KEY_DELETED;
+  if (int rc = keyExists(key, exists)) return fail(rc, what, ERROR_CANTREAD);
+  return exists ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+int RegistryStore::listValues(int64_t key,
+                              std::vector<std::tuple<std::u16string, unsigned, uint64_t>>& values) {
+  if (int status = checkKey(key, "list values")) return status;
   sqlite3_stmt* s = stmt(kListValues);
   sqlite3_bind_int64(s, 1, key);
   int rc;
@@ -385,10 +389,7 @@ int RegistryStore::listValues(int64_t key,
 }
 
 int RegistryStore::listKeys(int64_t key, std::vector<std::u16string>& names) {
-  if (int status = ensureOpen()) return status;
-  bool exists = false;
-  if (int rc = keyExists(key, exists)) return fail(rc, "list keys", ERROR_CANTREAD);
-  if (!exists) return ERROR_KEY_DELETED;
+  if (int status = checkKey(key, "list keys")) return status;
   sqlite3_stmt* s = stmt(kListKeys);
   sqlite3_bind_int64(s, 1, key);
   int rc;

@@ -93,6 +93,8 @@ class RegistryStore {
   sqlite3_stmt* stmt(Stmt which);
   int exec(Stmt which);
   int keyExists(int64_t key, bool& exists);
+  /// Opens the database and checks that `key` still exists: ERROR_KEY_DELETED when not.
+  int checkKey(int64_t key, const char* what);
   int findChild(int64_t parent, std::u16string_view name, int64_t& id);
   int writeTransaction(const std::function<int()>& body);
 

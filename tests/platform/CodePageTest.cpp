@@ -342,3 +342,16 @@ TEST(CodePageThreadTest, ConcurrentCodePageConversions) {
 }
 
 }  // namespace
+
+TEST(CodePageTest, WideTextAndUtf16BothWays) {
+  using zr::platform::CodePage;
+  const std::u16string text = u"a\u00e9\U0001F600z";
+  const std::wstring wide = CodePage::utf16ToWide(text.data(), text.size());
+  EXPECT_EQ(wide, L"a\u00e9\U0001F600z");
+  EXPECT_EQ(CodePage::wideToUtf16(wide.data(), wide.size()), text);
+  // A lone surrogate, and a value beyond Unicode, become U+FFFD.
+  const char16_t lone[] = {u'x', 0xD800, u'y'};
+  EXPECT_EQ(CodePage::utf16ToWide(lone, 3), L"x\uFFFDy");
+  const wchar_t beyond[] = {static_cast<wchar_t>(0x110000), L'q'};
+  EXPECT_EQ(CodePage::wideToUtf16(beyond, 2), u"\uFFFDq");
+}

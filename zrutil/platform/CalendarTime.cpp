@@ -4,40 +4,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "zrutil/platform/CodePage.h"
+
 namespace zr::platform {
 
 namespace {
-
-std::wstring toWide(const char16_t* s) {
-  std::wstring out;
-  for (; *s; ++s) {
-    char32_t c = *s;
-    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-      ++s;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    out += static_cast<wchar_t>(c);
-  }
-  return out;
-}
-
-std::u16string toUtf16(const wchar_t* s, size_t n) {
-  std::u16string out;
-  for (size_t i = 0; i < n; ++i) {
-    char32_t c = static_cast<char32_t>(s[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
 
 static_assert(sizeof(std::time_t) == 8, "time_t must hold 64-bit second counts");
 
@@ -68,10 +39,11 @@ double CalendarTime::difference(long long a, long long b) {
 std::u16string CalendarTime::format(const char16_t* format, const std::tm& fields,
                                     size_t maxChars) {
   if (format == nullptr || maxChars == 0) return {};
-  const std::wstring wideFormat = toWide(format);
+  const std::wstring wideFormat =
+      CodePage::utf16ToWide(format, std::char_traits<char16_t>::length(format));
   std::vector<wchar_t> buf(maxChars);
   const size_t n = std::wcsftime(buf.data(), buf.size(), wideFormat.c_str(), &fields);
-  return toUtf16(buf.data(), n);
+  return CodePage::wideToUtf16(buf.data(), n);
 }
 
 }  // namespace zr::platform

@@ -30,6 +30,10 @@ class ZR_API CodePage {
   /// U+FFFD (EF BF BD).
   static void appendUtf8(const char16_t* src, size_t n, std::string& out);
   static std::string utf16ToUtf8(const char16_t* src, size_t n);
+  /// The C library's wide text (UTF-32 here) and UTF-16, both ways; a lone surrogate or a
+  /// value beyond Unicode becomes U+FFFD.
+  static std::wstring utf16ToWide(const char16_t* src, size_t n);
+  static std::u16string wideToUtf16(const wchar_t* src, size_t n);
 
   /// The process's ANSI code page: $ZRUTIL_ACP when it names one iconv knows, else 1252.
   /// Read once, on first use.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zrutil/platform/CodePage.h"
+
 namespace zr::platform {
 
 namespace {
@@ -71,24 +73,6 @@ class ThreadLocaleScope {
  private:
   locale_t m_previous;
 };
-
-void appendUtf16(char32_t c, std::u16string& out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (c >> 10));
-    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(c);
-  }
-}
-
-std::u16string toUtf16(const wchar_t* s, size_t n) {
-  std::u16string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) appendUtf16(static_cast<char32_t>(s[i]), out);
-  return out;
-}
 
 /// A date format's fields in the order they appear: 'd' day, 'm' month, 'y' year.
 std::string fieldOrder(std::string_view fmt, bool& dotAfterDay) {
@@ -185,7 +169,7 @@ std::u16string formatWide(const std::string& fmt, const std::tm& fields, size_t 
   std::wstring wideFmt(fmt.begin(), fmt.end());
   std::vector<wchar_t> buf(maxChars);
   const size_t n = std::wcsftime(buf.data(), buf.size(), wideFmt.c_str(), &fields);
-  return toUtf16(buf.data(), n);
+  return CodePage::wideToUtf16(buf.data(), n);
 }
 
 }  // namespace

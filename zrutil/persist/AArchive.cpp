@@ -541,20 +541,10 @@ void AArchive::myMapObject(const CObject* object, unsigned long number) {
 }
 
 int AArchive::torviWriteObject(const ARoot* object) {
-  StoreMap& map = storeMap();
-  if (!object) {
-    *this << 0u;
-    return 1;
-  }
-  auto found = map.numbers.find(object);
-  if (found != map.numbers.end()) {
-    *this << static_cast<unsigned int>(found->second);
-    return 1;
-  }
-  CheckCount();
-  const uint32_t number = map.count++;
-  map.numbers.emplace(object, number);
+  uint32_t number = 0;
+  const bool added = mapObjectNumber(object, number);  // null is 0
   *this << static_cast<unsigned int>(number);
+  if (!added) return 1;
   myWriteClass(object);
   const unsigned long long p = getCurrentPosition();
   if (m_b64BitLength) {

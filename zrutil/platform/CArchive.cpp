@@ -203,19 +203,25 @@ CArchive::StoreMap& CArchive::storeMap() {
   return *m_pStoreMap;
 }
 
-long long CArchive::lookupStored(const CObject* object) const {
-  if (!m_pStoreMap) return object ? -1 : 0;
-  auto it = m_pStoreMap->numbers.find(object);
-  return it == m_pStoreMap->numbers.end() ? -1 : it->second;
-}
-
 void CArchive::CheckCount() {
   if (m_pStoreMap && m_pStoreMap->count >= kMaxObjectCount) throwBare(CArchiveException::badIndex);
 }
 
-void CArchive::MapObject(const CObject* object) {
+bool CArchive::mapObjectNumber(const CObject* object, uint32_t& number) {
   StoreMap& map = storeMap();
-  if (map.numbers.find(object) != map.numbers.end()) return;
-  CheckCount();
-  map.numbers.emplace(object, map.count++);
+  auto [it, added] = map.numbers.try_emplace(object, map.count);
+  if (added) {
+    if (map.count >= kMaxObjectCount) {
+      map.numbers.erase(it);
+      throwBare(CArchiveException::badIndex);
+    }
+    ++map.count;
+  }
+  number = it->second;
+  return added;
+}
+
+void CArchive::MapObject(const CObject* object) {
+  uint32_t number;
+  mapObjectNumber(object, number);
 }

@@ -92,8 +92,9 @@ class ZR_API CArchive {
 
   /// The store map, created on first use.
   StoreMap& storeMap();
-  /// Number of `object` in the store map, or -1 when it was not written yet.
-  long long lookupStored(const CObject* object) const;
+  /// The number of `object` in the store map; a new object gets the next number (badIndex when
+  /// the map is full) and true is returned.
+  bool mapObjectNumber(const CObject* object, uint32_t& number);
 
   /// Storing: copies `count` (<= 8) bytes into the buffer, flushing first when they do not fit.
   void putBytes(const void* data, unsigned count) {

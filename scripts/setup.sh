@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev)
+          libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev) ;;

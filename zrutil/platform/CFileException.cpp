@@ -2,6 +2,7 @@
 #include "zrutil/platform/CFileException.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 IMPLEMENT_DYNAMIC(CFileException, CException)
@@ -166,6 +167,32 @@ std::u16string CFileException::GetErrorText() const {
   return text;
 }
 
+int CFileException::OleErrorToException(long hr, long* osError) {
+  // HRESULTs are 32-bit: 0x80030005 must read as negative even though long has 64 bits here.
+  const int32_t code = static_cast<int32_t>(static_cast<uint32_t>(hr));
+  const uint32_t bits = static_cast<uint32_t>(code);
+  long os = code;
+  int cause;
+  if (code >= 0) {
+    cause = none;
+  } else if ((bits & 0x1FFF0000u) == 0x00030000u && (bits & 0xFFFFu) < 256) {
+    os = static_cast<long>(bits & 0xFFFFu);
+    cause = OsErrorToException(os);
+  } else if (bits == 0x80030100u || bits == 0x80030106u) {
+    cause = sharingViolation;
+  } else {
+    cause = genericException;
+  }
+  if (osError) *osError = os;
+  return cause;
+}
+
 void AfxThrowFileException(int cause, long osError, const char16_t* fileName) {
   throw new CFileException(cause, osError, fileName);
+}
+
+void AfxThrowOleFileException(long hr) {
+  long osError = -1;
+  const int cause = CFileException::OleErrorToException(hr, &osError);
+  if (cause != CFileException::none) AfxThrowFileException(cause, osError, nullptr);
 }

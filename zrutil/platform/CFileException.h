@@ -37,6 +37,12 @@ class ZR_API CFileException : public CException {
   static int OsErrorToException(long windowsError);
   /// The cause for a POSIX errno value (ENOENT -> fileNotFound, EACCES -> accessDenied, ...).
   static int ErrnoToException(int error);
+  /// The cause and OS error for a failed structured-storage result `hr` (a 32-bit HRESULT):
+  /// storage-facility codes that carry a Windows error below 256 get that error's cause and
+  /// number; the two sharing failures get sharingViolation; anything else genericException.
+  /// A result that is not negative gives none.
+  static int OleErrorToException(long hr, long* osError = nullptr);
+
   /// A short English name of a cause ("access denied"); "unknown cause" outside 0..14.
   static const char16_t* CauseText(int cause);
 
@@ -50,3 +56,7 @@ class ZR_API CFileException : public CException {
 /// Throws a new CFileException with the given cause, OS error and file name; never returns.
 [[noreturn]] ZR_API void AfxThrowFileException(int cause, long osError = -1,
                                                const char16_t* fileName = nullptr);
+
+/// Throws a CFileException for a failed structured-storage call with result `hr`, with the cause
+/// OleErrorToException gives; returns normally when `hr` is not negative.
+ZR_API void AfxThrowOleFileException(long hr);

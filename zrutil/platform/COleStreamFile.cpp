@@ -1,7 +1,7 @@
 // The framework's file object over a compound-document stream.
 #include "zrutil/platform/COleStreamFile.h"
 
-#include "zrutil/core/AFileException.h"
+#include "zrutil/platform/CFileException.h"
 
 IMPLEMENT_DYNAMIC(COleStreamFile, CFile)
 
@@ -12,14 +12,7 @@ COleStreamFile::~COleStreamFile() {
 }
 
 int COleStreamFile::CauseOf(HRESULT hr) {
-  try {
-    AfxThrowOleFileException(hr);
-  } catch (CFileException* e) {
-    int cause = e->m_cause;
-    e->Delete();
-    return cause;
-  }
-  return CFileException::none;
+  return CFileException::OleErrorToException(hr);
 }
 
 namespace {

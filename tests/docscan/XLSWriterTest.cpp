@@ -1,8 +1,10 @@
 // Tests of the spreadsheet writer: the exact bytes of headers, labels and the end record, the
 // one-byte label length, the file's life cycle (reopening, refused paths, destruction without
-// the end record) and the hand-over of a file between writers.
+// the end record), failed writes reported at the close and the hand-over of a file between
+// writers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -95,6 +97,27 @@ TEST(XLSWriter, LabelLongerThanItsLengthByteIsCutAt255Bytes) {
     Bytes stored(text.begin(), text.begin() + static_cast<long>(r.stored));
     EXPECT_EQ(readAll(path), concat({header(1, 0), label, stored, kEof})) << r.length;
   }
+}
+
+// A full device fails the writes: a sheet small enough to sit in the stream's buffer fails at
+// the close, a large one already while labels are written; both are reported by CloseXls.
+TEST(XLSWriter, CloseReportsFailedWrites) {
+  for (int labels : {0, 5000}) {
+    XLSWriter xls(1);
+    ASSERT_TRUE(xls.CreateXls("/dev/full"));
+    for (int i = 0; i < labels; ++i) xls.WriteData("some text", i, 0);
+    errno = 0;
+    EXPECT_FALSE(xls.CloseXls()) << labels;
+    EXPECT_EQ(errno, ENOSPC) << labels;
+    EXPECT_FALSE(xls.IsOpen());
+  }
+  ScratchDir scratch;
+  XLSWriter xls(1);
+  EXPECT_FALSE(xls.CloseXls());  // no file
+  ASSERT_TRUE(xls.CreateXls(scratch.at("fine.xls").c_str()));
+  xls.WriteData("a", 0, 0);
+  EXPECT_TRUE(xls.CloseXls());
+  EXPECT_FALSE(xls.CloseXls());  // already closed
 }
 
 TEST(XLSWriter, RefusedPathsLeaveTheOpenFileInUse) {

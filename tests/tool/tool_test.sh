@@ -14,6 +14,18 @@ expect_status() {  # expected command...
   set +e; "$@" >out.txt 2>err.txt; local got=$?; set -e
   [ "$got" -eq "$want" ] || { cat out.txt err.txt >&2; fail "$* gave status $got, expected $want"; }
 }
+# Strict: the bytes must be UTF-8 (Python's standard input would let bad bytes through).
+is_json() { python3 -c 'import json,sys; json.loads(sys.stdin.buffer.read().decode())' < "$1"; }
+# The command (run with a file-size limit of 1 KiB) fails, and leaves its output file as it was
+# and no temporary file beside it.
+expect_output_kept() {  # output command...
+  local output=$1; shift
+  printf 'old output' > "$output"
+  expect_status 1 bash -c 'ulimit -f 1; exec "$@"' limit "$@"
+  grep -q 'File too large' err.txt || fail "$*: $(cat err.txt)"
+  [ "$(cat "$output")" = "old output" ] || fail "$* destroyed $output"
+  [ -z "$(ls -A | grep zrcopy)" ] || fail "$* left $(ls -A | grep zrcopy)"
+}
 
 # An archive written by the library: a class table, then an owning object list of collections.
 tail -c +2 "$source_dir/fuzz/corpus/fuzz_archive/mixed" > mixed.arc
@@ -90,6 +102,11 @@ case "$case_name" in
     grep -q '"file": "empty.bin", "md5": "d41d8cd98f00b204e9800998ecf8427e"' out.txt ||
       fail "md5 JSON: $(cat out.txt)"
     expect_status 1 "$zrutil" md5 missing.bin
+    # A file name that is not UTF-8: its undecodable byte is escaped, the output stays JSON.
+    printf '' > $'l\xe9.bin'
+    expect_status 0 "$zrutil" md5 --json $'l\xe9.bin'
+    is_json out.txt && grep -qF '"file": "l\udce9.bin"' out.txt ||
+      fail "md5 JSON of a non-UTF-8 name: $(cat out.txt)"
     ;;
   blowfish)
     head -c 1001 /dev/urandom > plain.bin
@@ -103,6 +120,19 @@ case "$case_name" in
     expect_status 1 "$zrutil" blowfish encrypt --mode ecb --key-file key.txt plain.bin enc.bin
     grep -q 'plain.bin: Incorrect buffer length' err.txt || fail "length not refused"
     expect_status 2 "$zrutil" blowfish encrypt --mode ecb --key secret plain.bin enc.bin
+    # Blowfish takes 56 key bytes; a longer key is refused rather than cut.
+    head -c 56 /dev/zero | tr '\0' k > key56.txt && echo >> key56.txt
+    expect_status 0 "$zrutil" blowfish encrypt --key-file key56.txt --pad plain.bin enc.bin
+    head -c 57 /dev/zero | tr '\0' k > key57.txt
+    expect_status 1 "$zrutil" blowfish encrypt --key-file key57.txt --pad plain.bin enc57.bin
+    grep -q '^zrutil: key57.txt: the key has 57 bytes; Blowfish takes at most 56$' err.txt ||
+      fail "long key: $(cat err.txt)"
+    [ ! -e enc57.bin ] || fail "a refused key left output"
+    # Failed writes fail the command; an existing output survives them.
+    expect_status 1 "$zrutil" blowfish encrypt --key-file key.txt --pad plain.bin /dev/full
+    grep -q '^zrutil: /dev/full: No space left on device$' err.txt || fail "$(cat err.txt)"
+    head -c 5000 /dev/urandom > long.bin
+    expect_output_kept enc.bin "$zrutil" blowfish encrypt --key-file key.txt --pad long.bin enc.bin
     ;;
   charmap)
     printf 'A\x80\x8a' > mac.txt
@@ -111,6 +141,13 @@ case "$case_name" in
     expect_status 0 "$zrutil" charmap win2mac --codepage 1252 win.txt back.txt
     cmp mac.txt back.txt || fail "round trip differs"
     expect_status 2 "$zrutil" charmap mac2win --codepage 437 mac.txt win.txt
+    # A replaced output keeps its permission bits; failed writes leave it as it was.
+    chmod 640 win.txt
+    expect_status 0 "$zrutil" charmap mac2win --codepage 1252 mac.txt win.txt
+    [ "$(stat -c %a win.txt)" = 640 ] || fail "mode became $(stat -c %a win.txt)"
+    expect_status 1 "$zrutil" charmap mac2win --codepage 1252 mac.txt /dev/full
+    head -c 5000 /dev/zero > long.txt
+    expect_output_kept win.txt "$zrutil" charmap mac2win --codepage 1252 long.txt win.txt
     ;;
   xls)
     printf 'a,b\n"x,y",\n' > t.csv
@@ -123,6 +160,11 @@ case "$case_name" in
     want+="0400080001000100ffff0000"               # the empty field
     want+="0a000000"                               # end of file
     [ "$(od -An -tx1 t.xls | tr -d ' \n')" = "$want" ] || fail "xls bytes: $(od -An -tx1 t.xls)"
+    # Failed writes: a full device, and a file-size limit that an existing sheet survives.
+    expect_status 1 "$zrutil" xls t.csv /dev/full
+    grep -q '^zrutil: /dev/full: No space left on device$' err.txt || fail "$(cat err.txt)"
+    seq 1 2000 > rows.csv
+    expect_output_kept t.xls "$zrutil" xls rows.csv t.xls
     ;;
   curve)
     expect_status 0 "$zrutil" curve eval --type cubic --points "0,0 1,1" 0.25 2
@@ -132,6 +174,10 @@ case "$case_name" in
     expect_status 0 "$zrutil" curve eval --type smooth --points "0,0 0.5,0.7,0.5 1,1" --json 0.5
     grep -q '"kind": "curve", "type": "smooth", "points": 3' out.txt || fail "curve JSON"
     expect_status 2 "$zrutil" curve eval --type cubic --points "0,0" 0.5
+    # Negative x values are values, not options.
+    expect_status 0 "$zrutil" curve eval --type line --points "-1,0 1,1" -0.5 -.25
+    [ "$(cat out.txt)" = "$(printf -- '-0.5 0.25\n-0.25 0.375')" ] || fail "negative x: $(cat out.txt)"
+    expect_status 2 "$zrutil" curve eval --type line --points "0,0 1,1" -x
     ;;
   calc)
     expect_status 0 "$zrutil" calc '1in + 25.4mm'
@@ -142,6 +188,15 @@ case "$case_name" in
     grep -q '"value": 20, "unit": "%"' out.txt || fail "percent: $(cat out.txt)"
     expect_status 1 "$zrutil" calc '2*(3'
     expect_status 2 "$zrutil" calc --unit furlong '1in'
+    # A negative number first, with or without a unit, is the expression.
+    expect_status 0 "$zrutil" calc --unit mm -1in
+    [ "$(cat out.txt)" = "-25.4 mm" ] || fail "calc -1in gave $(cat out.txt)"
+    expect_status 0 "$zrutil" calc -2.5
+    [ "$(cat out.txt)" = "-2.5" ] || fail "calc -2.5 gave $(cat out.txt)"
+    # An infinite result is null in JSON.
+    expect_status 0 "$zrutil" calc --json '1e308*10'
+    is_json out.txt || fail "calc JSON: $(cat out.txt)"
+    grep -q '"value": null' out.txt || fail "infinite value: $(cat out.txt)"
     ;;
   dsc)
     {
@@ -157,6 +212,19 @@ case "$case_name" in
     grep -q '"urx": 100, "ury": 200' out.txt || fail "bounding box: $(cat out.txt)"
     grep -q '"kind": "custom-color", "name": "Gold", "c": 0, "m": 0.2, "y": 0.8, "k": 0.1' out.txt ||
       fail "custom colour: $(cat out.txt)"
+    # Texts that are not well-formed UTF-8 (an overlong form, a surrogate, a code point past
+    # U+10FFFF) are taken as the ANSI code page; colour values JSON cannot hold are null.
+    {
+      printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 10 10\n%%%%Title: (\xc0\xaf)\n'
+      printf '%%%%Creator: \xed\xa0\x80\n%%%%For: (\xf4\x90\x80\x80)\n'
+      printf '%%%%DocumentCustomColors: (Odd)\n%%%%CMYKCustomColor: 0 inf nan 0 (Odd)\n'
+      printf '%%%%EndComments\n%%%% padding the header past the scanner minimum of 128 bytes\n'
+      printf '%%%%EOF\n'
+    } > odd.ps
+    expect_status 0 "$zrutil" dsc --json odd.ps
+    is_json out.txt || fail "dsc JSON: $(cat out.txt)"
+    grep -q $'"title": "\xc3\x80\xc2\xaf"' out.txt || fail "overlong title: $(cat out.txt)"
+    grep -q '"c": 0, "m": null, "y": null, "k": 0' out.txt || fail "colour values: $(cat out.txt)"
     printf 'not postscript at all\n' > plain.txt
     expect_status 1 "$zrutil" dsc plain.txt
     [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "Tool.h"
 #include "ToolArgs.h"
@@ -47,6 +48,8 @@ int runMd5(const std::vector<std::string>& args) {
 
 namespace {
 
+constexpr size_t kMaxKeyBytes = 56;
+
 bool parseHexBlock(const std::string& text, SBlock& block) {
   uint64_t v = 0;
   const char* end = text.data() + text.size();
@@ -70,6 +73,12 @@ bool readKey(const std::string& path, std::vector<unsigned char>& key, std::stri
   }
   // A key file written by an editor ends with a line end that is not part of the key.
   while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+  // Blowfish uses only the first 56 bytes: a longer key would silently stand for a shorter one.
+  if (key.size() > kMaxKeyBytes) {
+    error = "the key has " + std::to_string(key.size()) + " bytes; Blowfish takes at most " +
+            std::to_string(kMaxKeyBytes);
+    return false;
+  }
   return true;
 }
 

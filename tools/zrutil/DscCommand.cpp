@@ -1,5 +1,5 @@
 // zrutil dsc: the DSC comments of PostScript and EPS files as the scanner reads them.
-#include <cstring>
+#include <string_view>
 
 #include "Tool.h"
 #include "ToolArgs.h"
@@ -13,28 +13,10 @@ namespace {
 // Texts of the record are UTF-8 or in the ANSI code page; reports are UTF-8.
 std::string text(const char* s) {
   if (!s) return std::string();
-  const size_t n = std::strlen(s);
-  // Valid UTF-8 is kept; anything else is taken as the ANSI code page.
-  size_t i = 0;
-  bool valid = true;
-  while (i < n && valid) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80         ? 1
-                       : (c >> 5) == 6  ? 2
-                       : (c >> 4) == 14 ? 3
-                       : (c >> 3) == 30 ? 4
-                                        : 0;
-    if (len == 0 || i + len > n) {
-      valid = false;
-      break;
-    }
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) valid = false;
-    }
-    i += len;
-  }
-  if (valid) return std::string(s, n);
-  return utf8(zr::platform::CodePage::ansiToUtf16(s, n));
+  const std::string_view bytes(s);
+  // Well-formed UTF-8 is kept; anything else is taken as the ANSI code page.
+  if (isUtf8(bytes)) return std::string(bytes);
+  return utf8(zr::platform::CodePage::ansiToUtf16(bytes.data(), bytes.size()));
 }
 
 DumpNode report(const std::string& path, const DSCInfo& info) {

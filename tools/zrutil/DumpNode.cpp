@@ -1,7 +1,11 @@
 // DumpNode: text and JSON rendering of reported elements.
 #include "DumpNode.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string_view>
+
+#include "Tool.h"
 
 DumpNode& DumpNode::add(const std::string& name, const std::string& value) {
   m_fields.push_back({name, value, true});
@@ -16,7 +20,8 @@ DumpNode& DumpNode::addNumber(const std::string& name, const std::string& number
 DumpNode& DumpNode::add(const std::string& name, double value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.10g", value);
-  m_fields.push_back({name, buf, false});
+  // JSON has no infinity or NaN: such a value is null there, and "inf" or "nan" in text.
+  m_fields.push_back({name, buf, false, !std::isfinite(value)});
   return *this;
 }
 
@@ -27,7 +32,25 @@ DumpNode& DumpNode::addBool(const std::string& name, bool value) {
 
 std::string DumpNode::quote(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      // Well-formed UTF-8 is kept; a byte that starts no character becomes the lone surrogate
+      // U+DC80 + (byte - 0x80), the mapping file names take, so that the output is always
+      // valid JSON and the bytes can be told back.
+      const size_t n = tool::utf8CharLength(std::string_view(s).substr(i));
+      if (n > 0) {
+        out.append(s, i, n);
+        i += n;
+      } else {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\udc%02x", c);
+        out += buf;
+        ++i;
+      }
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -74,7 +97,7 @@ std::string DumpNode::json() const {
   std::string out = "{\"kind\": " + quote(m_kind);
   if (m_hasOffset) out += ", \"offset\": " + std::to_string(m_offset);
   for (const Field& f : m_fields) {
-    out += ", " + quote(f.name) + ": " + (f.isString ? quote(f.value) : f.value);
+    out += ", " + quote(f.name) + ": " + (f.isString ? quote(f.value) : f.null ? "null" : f.value);
   }
   if (!m_children.empty()) {
     out += ", \"children\": [";

@@ -48,7 +48,8 @@ class DumpNode {
   /// A JSON object: {"kind": ..., "offset": ..., fields..., "children": [...]}.
   std::string json() const;
 
-  /// The text with JSON escapes, in quotes.
+  /// The text with JSON escapes, in quotes; a byte that is not part of well-formed UTF-8
+  /// becomes \udcXY (XY its value), so the result is always valid JSON.
   static std::string quote(const std::string& s);
 
  private:
@@ -56,6 +57,7 @@ class DumpNode {
     std::string name;
     std::string value;  // already formatted
     bool isString;
+    bool null = false;  // a number JSON cannot hold (infinity, NaN): null there
   };
   std::string m_kind;
   uint64_t m_offset = 0;

@@ -1,4 +1,6 @@
 // zrutil charmap and zrutil xls: Mac/Windows character conversion and CSV to spreadsheet.
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "Tool.h"
@@ -91,14 +93,27 @@ int runXls(const std::vector<std::string>& args) {
   if (!readFile(p[0], bytes, error)) return fail(p[0], error);
   const auto rows = parseCsv(std::string(bytes.begin(), bytes.end()));
   if (rows.size() > 65535) return fail(p[0], "more than 65,535 rows do not fit a sheet");
-  XLSWriter xls(static_cast<int>(rows.size()));
-  if (!xls.CreateXls(p[1].c_str())) return fail(p[1], "cannot be written");
-  for (size_t r = 0; r < rows.size(); ++r) {
-    for (size_t c = 0; c < rows[r].size() && c < 256; ++c) {
-      xls.WriteData(rows[r][c].c_str(), static_cast<int>(r), static_cast<int>(c));
-    }
-  }
-  xls.CloseXls();
+  const bool written = writeOutput(
+      p[1],
+      [&rows](const std::string& file, std::string& why) {
+        XLSWriter xls(static_cast<int>(rows.size()));
+        if (!xls.CreateXls(file.c_str())) {
+          why = std::strerror(errno);
+          return false;
+        }
+        for (size_t r = 0; r < rows.size(); ++r) {
+          for (size_t c = 0; c < rows[r].size() && c < 256; ++c) {
+            xls.WriteData(rows[r][c].c_str(), static_cast<int>(r), static_cast<int>(c));
+          }
+        }
+        if (!xls.CloseXls()) {
+          why = std::strerror(errno);
+          return false;
+        }
+        return true;
+      },
+      error);
+  if (!written) return fail(p[1], error);
   return kOk;
 }
 

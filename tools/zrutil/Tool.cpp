@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/FileSystem.h"
 
 namespace tool {
 
@@ -18,6 +19,27 @@ std::string utf8(std::u16string_view text) {
 
 std::u16string utf16(const std::string& text) {
   return zr::platform::CodePage::utf8ToUtf16(text.data(), text.size());
+}
+
+size_t utf8CharLength(std::string_view text) {
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
+  // The platform's strict decoder judges the character; its length follows from what it gave.
+  char16_t units[4];
+  zr::platform::CodePage::utf8ToUtf16(text.data(), std::min<size_t>(text.size(), 4), units);
+  const char16_t u = units[0];
+  if (u == 0xFFFD) return text.substr(0, 3) == "\xEF\xBF\xBD" ? 3 : 0;
+  if (u >= 0xD800 && u <= 0xDBFF) return 4;  // the first half of a supplementary character
+  if (u >= 0xDC00 && u <= 0xDFFF) return 0;  // an undecodable byte carried as a lone surrogate
+  return u < 0x800 ? 2 : 3;
+}
+
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const size_t n = utf8CharLength(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
 }
 
 int fail(const std::string& what, const std::string& message) {
@@ -64,21 +86,45 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
   return !failed;
 }
 
+bool writeOutput(const std::string& path,
+                 const std::function<bool(const std::string& file, std::string& error)>& write,
+                 std::string& error) {
+  std::string file;
+  int err = zr::platform::FileSystem::beginReplacement(path, file);
+  if (err != 0) {
+    error = std::strerror(err);
+    return false;
+  }
+  const bool written = write(file, error);
+  err = zr::platform::FileSystem::finishReplacement(path, file, written);
+  if (written && err != 0) {
+    error = std::strerror(err);
+    return false;
+  }
+  return written;
+}
+
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = std::strerror(errno);
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "write error";
-    return false;
-  }
-  return true;
+  return writeOutput(
+      path,
+      [&bytes](const std::string& file, std::string& why) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f) {
+          why = std::strerror(errno);
+          return false;
+        }
+        const bool wrote =
+            std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+        const int err = errno;
+        const bool closed = std::fclose(f) == 0;
+        if (!wrote || !closed) {
+          why = std::strerror(wrote ? errno : err);
+          return false;
+        }
+        return true;
+      },
+      error);
 }
 
 void print(const DumpNode& node, bool json) {
@@ -154,7 +200,8 @@ const std::vector<Command>& commands() {
       {"blowfish", "encrypt or decrypt a file with Blowfish",
        "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F [--iv HEX] [--pad]\n"
        "       IN OUT\n"
-       "  The key is read from F (\"-\": standard input), never from the command line.\n"
+       "  The key, 1 to 56 bytes, is read from F (\"-\": standard input), never from the\n"
+       "  command line; a line end at its end is not part of it.\n"
        "  --iv HEX  the initial chain block, 16 hex digits (default zero)\n"
        "  --pad     PKCS#7 padding, so that any length can be encrypted\n",
        runBlowfish},

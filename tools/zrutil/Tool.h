@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ struct Command {
 /// UTF-16 text as UTF-8 (the tool's output) and back (its arguments).
 std::string utf8(std::u16string_view text);
 std::u16string utf16(const std::string& text);
+/// The byte length of the well-formed UTF-8 character that starts `text`, or 0 when its first
+/// byte starts none (an overlong form, a surrogate, a value past U+10FFFF, a stray or cut
+/// sequence). `text` must not be empty.
+size_t utf8CharLength(std::string_view text);
+/// True when all of `text` is well-formed UTF-8.
+bool isUtf8(std::string_view text);
 /// Prints "zrutil: WHAT: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& what, const std::string& message);
 /// Prints "zrutil: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
@@ -35,7 +42,14 @@ int usage(const std::string& command, const std::string& message);
 /// progress bar on standard error while it is read, when that is a terminal.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
               bool progress = false);
-/// Writes the whole file (created or replaced), or false with `error` set.
+/// Writes the output file `path` through `write`, which fills the file named by its argument
+/// and returns false with `error` set when that fails. A regular file is replaced only once
+/// `write` succeeded (it writes a new file beside it), so a failure leaves an existing `path`
+/// as it was; a device or pipe is written directly. False with `error` set on failure.
+bool writeOutput(const std::string& path,
+                 const std::function<bool(const std::string& file, std::string& error)>& write,
+                 std::string& error);
+/// Writes the whole file (created or replaced) through writeOutput, or false with `error` set.
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                std::string& error);
 /// Prints `node` as text or, with `json`, as one JSON line.

@@ -1,12 +1,26 @@
 // ToolArgs: parsing of a command's arguments.
 #include "ToolArgs.h"
 
+#include <cctype>
+
+namespace {
+
+// "-0.5", "-.5", "-1in", "-2cm + 1in": a value that starts as a negative number. No option name
+// starts with a digit or ".", so such an argument is never taken for one.
+bool isNegativeNumber(const std::string& a) {
+  size_t i = 1;
+  if (i < a.size() && a[i] == '.') ++i;
+  return i < a.size() && std::isdigit(static_cast<unsigned char>(a[i]));
+}
+
+}  // namespace
+
 ToolArgs::ToolArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                    const std::set<std::string>& flags) {
   bool onlyPositional = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
+    if (onlyPositional || a.size() < 2 || a[0] != '-' || isNegativeNumber(a)) {
       m_positional.push_back(a);
       continue;
     }

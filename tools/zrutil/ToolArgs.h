@@ -1,5 +1,6 @@
 // ToolArgs: the arguments of one tool command: positional values, flags and options with values
-// ("--unit mm" or "--unit=mm"), checked against what the command accepts.
+// ("--unit mm" or "--unit=mm"), checked against what the command accepts. "-" and arguments
+// that start as a negative number ("-0.5", "-1in") are positional, as is all after "--".
 //
 //   ToolArgs args(argv + 2, argc - 2, {"--unit"}, {"--json"});
 //   if (!args.ok()) return usageError(args.error());

@@ -1,5 +1,6 @@
 // zrutil: the command-line face of the library for the people who build and support its hosts.
 // A git-style tool: `zrutil <command> [options]`, `zrutil help <command>`, `--version`.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,9 @@ void printUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with EFBIG, which the commands report (and clean
+  // up after), instead of the signal ending the process halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     printUsage(stderr);
     return tool::kUsage;

@@ -2,6 +2,7 @@
 // each a little-endian 16-bit record number, a 16-bit data length and the data.
 #include "zrutil/docscan/XLSWriter.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -63,11 +64,20 @@ void XLSWriter::WriteData(const char* text, int row, int col) {
   if (n > 0) putBytes(text, n);
 }
 
-void XLSWriter::CloseXls() {
-  if (!m_file) return;
+bool XLSWriter::CloseXls() {
+  if (!m_file) return false;
   WriteEOF();
-  std::fclose(m_file);
+  // The stream's error indicator keeps any failed write since the file was opened; the flush
+  // and the close report what was still buffered.
+  bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+  const int err = errno;  // the failed write's cause, kept over a successful close
+  if (std::fclose(m_file) != 0) {
+    ok = false;
+  } else {
+    errno = err;
+  }
   m_file = nullptr;
+  return ok;
 }
 
 // Record number, data length and version of the begin-of-file record.

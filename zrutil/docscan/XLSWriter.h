@@ -2,7 +2,7 @@
 // labels, sequentially, for export of tables to spreadsheet programs.
 //
 //   XLSWriter xls(rows);
-//   if (xls.CreateXls("/srv/out/jobs.xls")) { xls.WriteData("Name", 0, 0); xls.CloseXls(); }
+//   if (xls.CreateXls("/srv/out/jobs.xls")) { xls.WriteData("Name", 0, 0); ok = xls.CloseXls(); }
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 
 /// Owns the file it opened: moving a writer hands the file over, copying is refused (two writers
 /// closing one file would close it twice). Records go out in call order through the C runtime's
-/// buffered output; write errors are not detected. Not thread-safe.
+/// buffered output; a failed write (a full disk, a file-size limit) is reported by CloseXls.
+/// Not thread-safe.
 class ZR_API XLSWriter {
  public:
   /// `rows` (its low 16 bits) is the row count declared in the dimensions record.
@@ -30,14 +31,17 @@ class ZR_API XLSWriter {
   /// False for a null or empty path (nothing changes) or when `path` cannot be opened for
   /// writing ("wb", an existing file is emptied). A file already open is first ended with its
   /// end-of-file record and closed. On success the begin-of-file and dimensions records
-  /// (22 bytes) are written.
+  /// (22 bytes) are written. The earlier file's CloseXls result is lost then: close it first to
+  /// learn it.
   bool CreateXls(const char* path);
   /// Appends a label record for `text` (its bytes unchanged; null counts as empty) at `row` and
   /// `col` (low 16 bits of each). A label holds at most 255 bytes: longer text is cut there.
   /// Does nothing when no file is open.
   void WriteData(const char* text, int row, int col);
-  /// Writes the end-of-file record and closes the file; does nothing when none is open.
-  void CloseXls();
+  /// Writes the end-of-file record and closes the file. True when every record of the file was
+  /// written and the close succeeded (errno is then left as the failed call set it); false also
+  /// when no file is open, and nothing happens.
+  bool CloseXls();
 
   /// True while a file is open.
   bool IsOpen() const { return m_file != nullptr; }

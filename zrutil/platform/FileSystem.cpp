@@ -1,6 +1,7 @@
 // File-system calls of the library: stat queries, folder and link changes, lexical path
 // normalisation, the library's and the executable's locations, exclusive temporary files,
-// listings that do not follow links, and a file copy that replaces its target atomically.
+// listings that do not follow links, and a file copy (or a file written by the caller) that
+// replaces its target atomically.
 #include "zrutil/platform/FileSystem.h"
 
 #include <dirent.h>
@@ -44,15 +45,15 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, pos);
 }
 
-// Opens a new file named prefix + hex + suffix in `dir` exclusively with mode 0600; -1 with
-// errno set when every try failed.
+// Opens a new file named prefix + hex + suffix in `dir` exclusively with `mode` (less the
+// umask); -1 with errno set when every try failed.
 int openUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
-                   std::string& path) {
+                   std::string& path, mode_t mode = 0600) {
   for (int i = 0; i < kUniqueNameTries; ++i) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", randomNumber());
     std::string candidate = joinPath(dir, prefix + hex + suffix);
-    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
       path = std::move(candidate);
       return fd;
@@ -404,6 +405,40 @@ int FileSystem::copyFile(const std::string& from, const std::string& to, bool ov
   ::close(in);
   if (err == 0) err = renameOnto(temp, to, overwrite);
   if (err != 0) ::unlink(temp.c_str());
+  return err;
+}
+
+int FileSystem::beginReplacement(const std::string& target, std::string& path) {
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe keeps no content that a failed write could destroy, and a temporary
+    // file renamed over it would replace the device node itself.
+    path = target;
+    return 0;
+  }
+  std::string temp;
+  // 0666 less the umask: the bits a new output file gets from open.
+  int fd = openUniqueFile(parentOf(target), ".zrcopy", ".tmp", temp, 0666);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  path = std::move(temp);
+  return 0;
+}
+
+int FileSystem::finishReplacement(const std::string& target, const std::string& path,
+                                  bool complete) {
+  if (path == target) return 0;
+  int err = complete ? renameOnto(path, target, true) : 0;
+  if (!complete || err != 0) ::unlink(path.c_str());
   return err;
 }
 

@@ -108,6 +108,17 @@ class ZR_API FileSystem {
   /// not a regular file gives EINVAL (a folder EISDIR); nothing is left behind on failure.
   /// 0 or errno.
   static int copyFile(const std::string& from, const std::string& to, bool overwrite);
+  /// Begins writing a file that replaces `target` only once it is complete. For a regular file
+  /// (a symbolic link followed to find out) or a name not yet taken, `path` gets a new exclusive
+  /// file beside `target`, as copyFile makes, with the permission bits of the existing target
+  /// or, for a new one, 0666 less the umask; finishReplacement renames it onto `target`.
+  /// Anything else but a folder (EISDIR), such as a device or a pipe, has no content to keep:
+  /// `path` is then `target` itself, written in place. 0 or errno.
+  static int beginReplacement(const std::string& target, std::string& path);
+  /// Ends what beginReplacement began: when `complete`, renames `path` onto `target` (a
+  /// symbolic link there is replaced, not followed), else removes `path`; a target written in
+  /// place is left as it is. 0 or the rename's errno (`path` is then removed).
+  static int finishReplacement(const std::string& target, const std::string& path, bool complete);
   /// Renames (moves) the file or folder `from` to `to` on one file system. Without `overwrite`
   /// an existing `to` is never replaced (EEXIST), checked atomically; a file system without the
   /// no-replace rename then moves files only (by a hard link). 0 or errno.

@@ -157,6 +157,10 @@ case "$case_name" in
     grep -q '"urx": 100, "ury": 200' out.txt || fail "bounding box: $(cat out.txt)"
     grep -q '"kind": "custom-color", "name": "Gold", "c": 0, "m": 0.2, "y": 0.8, "k": 0.1' out.txt ||
       fail "custom colour: $(cat out.txt)"
+    # A file name that is not UTF-8 is opened by its bytes.
+    latin1=$(printf 'l\351.ps')
+    cp art.eps "$latin1"
+    expect_status 0 "$zrutil" dsc "$latin1"
     printf 'not postscript at all\n' > plain.txt
     expect_status 1 "$zrutil" dsc plain.txt
     [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"

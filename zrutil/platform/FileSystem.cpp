@@ -129,11 +129,11 @@ int renameOnto(const std::string& from, const std::string& to, bool overwrite) {
 // ---- Path text ----
 
 std::string FileSystem::toNative(std::u16string_view path) {
-  return CodePage::utf16ToUtf8(path.data(), path.size());
+  return CodePage::utf16ToUtf8(path.data(), path.size(), CodePage::Invalid::kEscape);
 }
 
 std::u16string FileSystem::fromNative(std::string_view path) {
-  return CodePage::utf8ToUtf16(path.data(), path.size());
+  return CodePage::utf8ToUtf16(path.data(), path.size(), CodePage::Invalid::kEscape);
 }
 
 std::string FileSystem::fullPath(std::string_view path) {

@@ -26,6 +26,9 @@ class ZR_API FileSystem {
 
   // ---- Path text ----
 
+  /// A path's UTF-16 text as the native name (UTF-8) and back. Native names are bytes: those
+  /// that are not UTF-8 travel as lone surrogates U+DC80..U+DCFF (CodePage::Invalid::kEscape),
+  /// so every name read from the system opens, lists and deletes by the text it was read as.
   static std::string toNative(std::u16string_view path);
   static std::u16string fromNative(std::string_view path);
   /// `path` made absolute against the current directory and normalised lexically: "." and

@@ -17,9 +17,13 @@
 #include <sstream>
 #include <string>
 
+#include "zrutil/collections/AStringArray.h"
+#include "zrutil/persist/AFile.h"
+#include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/Library.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"
 
+using zr::platform::FileSystem;
 using zr::platform::MessageBoxPresenter;
 using zr::platform::ScriptedMessageBoxPresenter;
 namespace fs = std::filesystem;
@@ -426,12 +430,46 @@ TEST_F(AFilePathCopy, RecursiveCopyRecreatesLinksAndNeverWalksThem) {
   EXPECT_TRUE(script->calls().empty());
 }
 
-TEST_F(AFilePathCopy, RecursiveCopyIntoItsOwnSubfolderEnds) {
-  fs::create_directories(at("src/sub"));
-  writeFile(at("src/sub/f"), "f");
-  EXPECT_EQ(KXRecursiveCopyFiles(AFilePath(U(at("src"))), AFilePath(U(at("src/sub")))), 1);
-  EXPECT_EQ(readFile(at("src/sub/sub/f")), "f");
-  EXPECT_FALSE(fs::exists(at("src/sub/sub/sub")));
+TEST_F(AFilePathCopy, RecursiveCopyIntoAFolderInsideItselfSkipsTheTarget) {
+  // The target exists at the top, or is made on the way below the top; the walk never goes
+  // into it, at whatever level it meets it.
+  const struct {
+    std::string target, copyOfTarget;
+  } rows[] = {{"src/sub", "src/sub/sub"}, {"src/deep/new", "src/deep/new/deep/new"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    fs::remove_all(at("src"));
+    fs::create_directories(at("src/sub"));
+    fs::create_directories(at("src/deep"));
+    writeFile(at("src/sub/f"), "f");
+    writeFile(at("src/deep/d"), "d");
+    writeFile(at("src/top"), "t");
+    EXPECT_EQ(KXRecursiveCopyFiles(AFilePath(U(at("src"))), AFilePath(U(at(row.target)))), 1);
+    EXPECT_EQ(readFile(at(row.target + "/top")), "t");
+    EXPECT_EQ(readFile(at(row.target + "/deep/d")), "d");
+    EXPECT_FALSE(fs::exists(at(row.copyOfTarget)));
+  }
+}
+
+TEST_F(AFilePathCopy, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string name = "caf\xE9";  // Latin-1, not UTF-8
+  fs::create_directories(at("tree/" + name));
+  writeFile(at("tree/" + name + "/" + name + ".txt"), "x");
+  const AFilePath tree(FileSystem::fromNative(at("tree")).c_str());
+
+  AStringArray names;
+  ASSERT_EQ(tree.List(names, 1), 1);
+  ASSERT_EQ(names.GetSize(), 1);
+  AFilePath listed(tree);
+  listed += names.GetAt(0);
+  EXPECT_TRUE(listed.isDirectory());
+  EXPECT_EQ(FileSystem::toNative(listed.GetFullPath().view()), at("tree/" + name));
+
+  EXPECT_EQ(KXRecursiveCopyFiles(tree, AFilePath(FileSystem::fromNative(at("copy")).c_str())), 1);
+  EXPECT_EQ(readFile(at("copy/" + name + "/" + name + ".txt")), "x");
+  AFilePath doomed(tree);
+  EXPECT_EQ(AFile::RecursiveDelete(doomed), 1);
+  EXPECT_FALSE(fs::exists(at("tree")));
 }
 
 TEST_F(AFilePathCopy, RecursiveCopyOfUnlistableSourceFails) {

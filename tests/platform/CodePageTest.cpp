@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -146,6 +147,46 @@ TEST(CodePageTest, Utf8RoundTripsEveryCodePoint) {
   }
   std::string utf8 = CodePage::utf16ToUtf8(all.data(), all.size());
   EXPECT_EQ(CodePage::utf8ToUtf16(utf8.data(), utf8.size()), all);
+}
+
+TEST(CodePageTest, EscapedBytesOfNativeNamesRoundTrip) {
+  using Invalid = CodePage::Invalid;
+  auto esc = [](std::initializer_list<unsigned> bytes) {
+    std::u16string units;
+    for (unsigned b : bytes) units += static_cast<char16_t>(0xDC00 + b);
+    return units;
+  };
+  // Each byte that is not part of a character becomes its own lone surrogate.
+  const Utf8Case cases[] = {
+      {"caf\xE9.txt", u"caf" + esc({0xE9}) + u".txt"},
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"\xC0\x80", esc({0xC0, 0x80})},
+      {"\xED\xA0\x80", esc({0xED, 0xA0, 0x80})},  // an encoded surrogate is three bytes
+      {"\xF0\x9F\x98"
+       "A",
+       esc({0xF0, 0x9F, 0x98}) + u"A"},
+      {"\xFF\xFE\xF0\x9F\x98\x80", esc({0xFF, 0xFE}) + u"\U0001F600"},
+      {std::string(20, 'a') + "\x80", std::u16string(20, u'a') + esc({0x80})},
+  };
+  for (const Utf8Case& c : cases) {
+    EXPECT_EQ(CodePage::utf8ToUtf16(c.bytes.data(), c.bytes.size(), Invalid::kEscape), c.units);
+    EXPECT_EQ(CodePage::utf16ToUtf8(c.units.data(), c.units.size(), Invalid::kEscape), c.bytes);
+  }
+  // Every byte string survives the trip, whatever it holds.
+  std::string bytes;
+  uint32_t state = 12345;
+  for (int i = 0; i < 1 << 16; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  const std::u16string units = CodePage::utf8ToUtf16(bytes.data(), bytes.size(), Invalid::kEscape);
+  EXPECT_EQ(CodePage::utf16ToUtf8(units.data(), units.size(), Invalid::kEscape), bytes);
+  // Surrogates that stand for no byte are still replaced, and the default stays replacing.
+  const std::u16string other{char16_t(0xDC7F), char16_t(0xD800)};
+  EXPECT_EQ(CodePage::utf16ToUtf8(other.data(), other.size(), Invalid::kEscape),
+            "\xEF\xBF\xBD\xEF\xBF\xBD");
+  const std::u16string escaped = esc({0xE9});
+  EXPECT_EQ(CodePage::utf16ToUtf8(escaped.data(), escaped.size()), "\xEF\xBF\xBD");
 }
 
 struct CodePageCase {

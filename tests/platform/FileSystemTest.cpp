@@ -1,5 +1,6 @@
 // FileSystem: listings that report links without following them, the copy's refusal to replace
-// without leave and its handling of special files, and lexical normalisation.
+// without leave and its handling of special files, tree walks that stay inside their tree while
+// it changes, and lexical normalisation.
 #include "support/ScratchDir.h"
 #include "zrutil/platform/FileSystem.h"
 
@@ -68,6 +69,95 @@ TEST_F(FileSystemTest, CopyNeverReplacesWithoutLeaveAndRefusesSpecialFiles) {
   EXPECT_EQ(FileSystem::copyFile(at("src"), at("no/such/dir/x"), true), ENOENT);
   // Nothing but the named files is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+// What the tree walks' hook does, once: when the walk reaches the entry `trigger`, the folder
+// `folder` is renamed away and a link to `outside` is put in its place.
+struct Swap {
+  std::string trigger, folder, outside;
+  bool done = false;
+};
+Swap swap;
+
+void swapFolderForLink(int, const std::string& name) {
+  if (swap.done || name != swap.trigger) return;
+  swap.done = true;
+  ASSERT_EQ(::rename(swap.folder.c_str(), (swap.folder + ".moved").c_str()), 0);
+  ASSERT_EQ(::symlink(swap.outside.c_str(), swap.folder.c_str()), 0);
+}
+
+class FileSystemTreeTest : public FileSystemTest {
+ protected:
+  void SetUp() override { zr::detail::setTreeWalkHook(&swapFolderForLink); }
+  void TearDown() override {
+    zr::detail::setTreeWalkHook(nullptr);
+    swap = Swap();
+  }
+};
+
+// A folder swapped for a link to a folder outside the tree, either once the walk has listed it
+// (its entries are then reached through their parent's path) or before the walk descends.
+TEST_F(FileSystemTreeTest, RemoveTreeNeverLeavesTheTreeWhenAFolderBecomesALink) {
+  for (const std::string trigger : {"a", "sub"}) {
+    SCOPED_TRACE(trigger);
+    fs::remove_all(at("tree"));
+    fs::remove_all(at("outside"));
+    fs::create_directories(at("tree/sub"));
+    fs::create_directory(at("outside"));
+    for (const char* name : {"a", "b"}) {
+      write(at("tree/sub/") + name, "mine");
+      write(at("outside/") + name, "keep");
+    }
+    swap = Swap{trigger, at("tree/sub"), at("outside")};
+    FileSystem::removeTree(at("tree"));
+    EXPECT_TRUE(swap.done);
+    EXPECT_EQ(read(at("outside/a")), "keep");
+    EXPECT_EQ(read(at("outside/b")), "keep");
+    EXPECT_FALSE(fs::exists(at("tree/sub")));  // the link itself is gone (not what it names)
+  }
+}
+
+TEST_F(FileSystemTreeTest, CopyTreeNeverReadsOrWritesThroughALink) {
+  for (const std::string trigger : {"a.txt", "sub"}) {
+    SCOPED_TRACE(trigger);
+    for (const char* d : {"src", "dst", "outside", "victim"}) fs::remove_all(at(d));
+    fs::create_directories(at("src/sub"));
+    fs::create_directories(at("src/other"));
+    fs::create_directory(at("outside"));
+    fs::create_directory(at("victim"));
+    write(at("src/sub/a.txt"), "mine");
+    write(at("src/other/c.txt"), "c");
+    write(at("outside/a.txt"), "secret");
+    // In the target, a link stands where the copy of "other" goes.
+    fs::create_directory(at("dst"));
+    fs::create_directory_symlink(at("victim"), at("dst/other"));
+
+    swap = Swap{trigger, at("src/sub"), at("outside")};
+    EXPECT_EQ(FileSystem::copyTree(at("src"), at("dst")), 0);
+    EXPECT_TRUE(swap.done);
+    if (trigger == "sub") {  // swapped before the walk went in: copied as the link it now is
+      EXPECT_TRUE(fs::is_symlink(at("dst/sub")));
+    } else {  // swapped after it was listed: the file is read from the folder that was listed
+      EXPECT_EQ(read(at("dst/sub/a.txt")), "mine");
+    }
+    EXPECT_TRUE(fs::is_empty(at("victim")));
+    EXPECT_EQ(read(at("outside/a.txt")), "secret");
+  }
+}
+
+TEST_F(FileSystemTest, RemoveTreeUnprotectsFoldersAndKeepsWhatLinksName) {
+  fs::create_directories(at("tree/locked"));
+  write(at("tree/locked/f"), "f");
+  write(at("keep"), "k");
+  ASSERT_EQ(chmod(at("keep").c_str(), 0444), 0);
+  fs::create_symlink(at("keep"), at("tree/locked/link"));
+  ASSERT_EQ(chmod(at("tree/locked").c_str(), 0555), 0);
+  EXPECT_EQ(FileSystem::removeTree(at("tree")), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("tree"))));
+  struct stat st;
+  ASSERT_EQ(stat(at("keep").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(FileSystem::removeTree(at("tree")), ENOENT);
 }
 
 TEST(FileSystemPathTest, LexicalNormalisation) {

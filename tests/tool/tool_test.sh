@@ -225,6 +225,10 @@ case "$case_name" in
     is_json out.txt || fail "dsc JSON: $(cat out.txt)"
     grep -q $'"title": "\xc3\x80\xc2\xaf"' out.txt || fail "overlong title: $(cat out.txt)"
     grep -q '"c": 0, "m": null, "y": null, "k": 0' out.txt || fail "colour values: $(cat out.txt)"
+    # A file name that is not UTF-8 is opened by its bytes.
+    latin1=$(printf 'l\351.ps')
+    cp art.eps "$latin1"
+    expect_status 0 "$zrutil" dsc "$latin1"
     printf 'not postscript at all\n' > plain.txt
     expect_status 1 "$zrutil" dsc plain.txt
     [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"

@@ -5,6 +5,7 @@
 #include "ToolArgs.h"
 #include "zrutil/docscan/QuickDSC.h"
 #include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/FileSystem.h"
 
 namespace tool {
 
@@ -81,7 +82,9 @@ int runDsc(const std::vector<std::string>& args) {
   if (a.positional().empty()) return usage("dsc", "expected one or more files");
   int status = kOk;
   for (const std::string& path : a.positional()) {
-    DSCInfo* info = QuickDSC(AFilePath(utf16(path).c_str()));
+    // A file name is bytes: converted as the library converts native names, so that names
+    // that are not UTF-8 still open.
+    DSCInfo* info = QuickDSC(AFilePath(zr::platform::FileSystem::fromNative(path).c_str()));
     if (!info) {
       status = fail(path, "not a PostScript file with DSC comments (or it cannot be read)");
       continue;

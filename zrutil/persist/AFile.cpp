@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "zrutil/platform/FileSystem.h"
 
@@ -197,26 +196,9 @@ int AFile::MakeFileAccessable(const AFilePath& path) {
 }
 
 int AFile::RecursiveDelete(AFilePath& path) {
-  const std::string full = FileSystem::toNative(path.GetFullPath().view());
-  FileSystem::EntryType type;
-  if (!FileSystem::entryType(full, type)) return 0;
-  if (type != FileSystem::EntryType::Directory) return DeleteFileW(path, 1);
-  // A directory without write permission keeps its entries; unprotect it first.
-  MakeFileAccessable(path);
-  // The folder is read without following a link, and each entry's type is the link-free one
-  // the listing reports: a link inside the tree is unlinked, never walked into.
-  std::vector<FileSystem::DirEntry> entries;
-  if (FileSystem::listDirectory(full, entries, false) != 0) return 0;
-  const std::string base = full.back() == '/' ? full : full + '/';
-  for (const FileSystem::DirEntry& entry : entries) {
-    AFilePath child(FileSystem::fromNative(base + entry.name).c_str());
-    if (entry.type == FileSystem::EntryType::Directory) {
-      RecursiveDelete(child);
-    } else {
-      DeleteFileW(child, 1);
-    }
-  }
-  return FileSystem::removeDirectory(full) == 0 ? 1 : 0;
+  // The platform's walk goes by descriptors and never through a link, also when the tree
+  // changes while it runs; read-only folders are made writable on their own descriptors.
+  return FileSystem::removeTree(FileSystem::toNative(path.GetFullPath().view())) == 0 ? 1 : 0;
 }
 
 int AFile::GetStatus(const char16_t* path, CFileStatus& status) {

@@ -98,8 +98,9 @@ class ZR_API AFile : public CObject {
   /// not exist, else 1.
   static int MakeFileAccessable(const AFilePath& path);
   /// Deletes a file, or a directory with everything in it. Symbolic links are deleted as
-  /// links: a link to a directory is never walked into. Read-only files and directories are
-  /// made writable first. Returns the result of removing `path` itself (0 when missing).
+  /// links: a link to a directory is never walked into, also when a folder of the tree is
+  /// swapped for one while the delete runs. Directories the owner may not write are made
+  /// writable first. Returns the result of removing `path` itself (0 when missing).
   static int RecursiveDelete(AFilePath& path);
   /// 0 for a null path or one of 260 or more characters; else CFile::GetStatus.
   static int GetStatus(const char16_t* path, CFileStatus& status);

@@ -75,41 +75,6 @@ void ensureFolder(const std::string& dir) {
   if (!dir.empty() && !FileSystem::exists(dir)) FileSystem::makeDirectory(dir);
 }
 
-// Copies the entries of the folder `source` into the folder `target` (created when the first
-// entry is copied). Entries are read in full before anything is copied, so a target inside
-// the source is never copied into itself. Symbolic links are recreated, never followed.
-bool copyTree(const std::string& source, const std::string& target) {
-  std::vector<FileSystem::DirEntry> entries;
-  if (FileSystem::listDirectory(source, entries) != 0) return false;
-  std::string sourceDir = source.empty() || source.back() == '/' ? source : source + '/';
-  std::string targetDir = target.empty() || target.back() == '/' ? target : target + '/';
-  for (const FileSystem::DirEntry& e : entries) {
-    std::string from = sourceDir + e.name;
-    std::string to = targetDir + e.name;
-    switch (e.type) {
-      case FileSystem::EntryType::Directory:
-        ensureFolder(targetDir);
-        copyTree(from, to);
-        break;
-      case FileSystem::EntryType::File:
-        ensureFolder(targetDir);
-        FileSystem::copyFile(from, to, true);
-        break;
-      case FileSystem::EntryType::Symlink: {
-        std::string linkText;
-        if (FileSystem::readLink(from, linkText) == 0) {
-          ensureFolder(targetDir);
-          FileSystem::createSymlink(linkText, to, true);
-        }
-        break;
-      }
-      case FileSystem::EntryType::Other:
-        break;  // devices, pipes and sockets are not copied
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- Construction and assignment ----
@@ -419,9 +384,7 @@ int KXCopyFile(const AFilePath& source, const AFilePath& target) {
 }
 
 int KXRecursiveCopyFiles(const AFilePath& source, const AFilePath& target) {
-  std::string from = FileSystem::toNative(source.GetFullPath().view());
-  std::string to = native(target);
-  return copyTree(from, to) ? 1 : 0;
+  return FileSystem::copyTree(native(source.GetFullPath()), native(target)) == 0 ? 1 : 0;
 }
 
 AArchive& operator<<(AArchive& ar, const AFilePath& path) {

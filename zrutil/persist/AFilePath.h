@@ -176,7 +176,8 @@ ZR_API int KXCopyFile(const AFilePath& source, const AFilePath& target);
 
 /// Copies the folder tree `source` into `target`, overwriting files without asking. Target
 /// folders are made on the way (an empty source folder makes none). Symbolic links inside the
-/// tree are recreated as links with the same target text and never walked into; other special
-/// files are skipped. Returns 0 when `source` cannot be listed, else 1 (single failures are
-/// ignored).
+/// tree are recreated as links with the same target text and never walked into or written
+/// through, also when the tree changes during the copy; other special files are skipped. A
+/// target inside the source is skipped wherever the walk meets it. Returns 0 when `source`
+/// cannot be listed, else 1 (single failures are ignored).
 ZR_API int KXRecursiveCopyFiles(const AFilePath& source, const AFilePath& target);

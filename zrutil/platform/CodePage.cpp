@@ -32,6 +32,17 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Writes what the `k` bytes at `s`, which form no character, decode to: one U+FFFD, or with
+// `escape` each byte as the lone surrogate U+DC00 + byte (invalid bytes are never ASCII).
+inline char16_t* putInvalid(const unsigned char* s, size_t k, char16_t* d, bool escape) {
+  if (!escape) {
+    *d++ = kReplacement;
+    return d;
+  }
+  for (size_t i = 0; i < k; ++i) *d++ = static_cast<char16_t>(0xDC00 + s[i]);
+  return d;
+}
+
 const char* utf16Name() {
   return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 }
@@ -354,7 +365,8 @@ void encodeWith(const Codec* codec, const char16_t* src, size_t n, std::string& 
 
 }  // namespace
 
-size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
+size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst, Invalid invalid) {
+  const bool escape = invalid == Invalid::kEscape;
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   const unsigned char* const end = s + n;
   char16_t* d = dst;
@@ -398,24 +410,24 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
         *d++ = static_cast<char16_t>(c);
         ++s;
       } else if (c < 0xC2) {  // stray continuation byte, or the lead of an overlong pair
-        *d++ = kReplacement;
+        d = putInvalid(s, 1, d, escape);
         ++s;
       } else if (c < 0xE0) {
         if (left >= 2 && (s[1] & 0xC0) == 0x80) {
           *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
           s += 2;
         } else {
-          *d++ = kReplacement;
+          d = putInvalid(s, 1, d, escape);
           ++s;
         }
       } else if (c < 0xF0) {
         // The second byte's range excludes overlongs (E0) and surrogates (ED).
         const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
         if (left < 2 || s[1] < lo || s[1] > hi) {
-          *d++ = kReplacement;
+          d = putInvalid(s, 1, d, escape);
           s += 1;
         } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
-          *d++ = kReplacement;
+          d = putInvalid(s, 2, d, escape);
           s += 2;
         } else {
           *d++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
@@ -425,13 +437,13 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
         // The second byte's range excludes overlongs (F0) and code points above U+10FFFF (F4).
         const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
         if (left < 2 || s[1] < lo || s[1] > hi) {
-          *d++ = kReplacement;
+          d = putInvalid(s, 1, d, escape);
           s += 1;
         } else if (left < 3 || (s[2] & 0xC0) != 0x80) {
-          *d++ = kReplacement;
+          d = putInvalid(s, 2, d, escape);
           s += 2;
         } else if (left < 4 || (s[3] & 0xC0) != 0x80) {
-          *d++ = kReplacement;
+          d = putInvalid(s, 3, d, escape);
           s += 3;
         } else {
           const uint32_t cp =
@@ -441,7 +453,7 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
           s += 4;
         }
       } else {  // F5..FF never occur in UTF-8
-        *d++ = kReplacement;
+        d = putInvalid(s, 1, d, escape);
         ++s;
       }
     }
@@ -449,13 +461,14 @@ size_t CodePage::utf8ToUtf16(const char* src, size_t n, char16_t* dst) {
   return static_cast<size_t>(d - dst);
 }
 
-std::u16string CodePage::utf8ToUtf16(const char* src, size_t n) {
+std::u16string CodePage::utf8ToUtf16(const char* src, size_t n, Invalid invalid) {
   std::u16string out(n, u'\0');
-  out.resize(utf8ToUtf16(src, n, out.data()));
+  out.resize(utf8ToUtf16(src, n, out.data(), invalid));
   return out;
 }
 
-void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out) {
+void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out, Invalid invalid) {
+  const bool escape = invalid == Invalid::kEscape;
   const size_t old = out.size();
   out.resize(old + n * 3);  // no unit needs more than three bytes (a pair takes four for two)
   char* const base = out.data() + old;
@@ -506,6 +519,10 @@ void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out) {
           *d++ = static_cast<char>(0x80 | (c & 0x3F));
           continue;
         }
+        if (escape && c >= 0xDC80 && c <= 0xDCFF) {  // an escaped byte of a native name
+          *d++ = static_cast<char>(c - 0xDC00);
+          continue;
+        }
         c = kReplacement;  // unpaired surrogate
       }
       *d++ = static_cast<char>(0xE0 | (c >> 12));
@@ -549,9 +566,9 @@ std::u16string CodePage::wideToUtf16(const wchar_t* src, size_t n) {
   return out;
 }
 
-std::string CodePage::utf16ToUtf8(const char16_t* src, size_t n) {
+std::string CodePage::utf16ToUtf8(const char16_t* src, size_t n, Invalid invalid) {
   std::string out;
-  appendUtf8(src, n, out);
+  appendUtf8(src, n, out, invalid);
   return out;
 }
 

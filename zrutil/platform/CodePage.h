@@ -3,7 +3,8 @@
 // UTF-8 is the encoding of 8-bit text that names none. The "ANSI code page" is a process setting
 // (ZRUTIL_ACP, default 1252) so that 8-bit text written on Windows decodes as it did there. The
 // "local" conversions follow the C library's LC_CTYPE locale. Malformed input never fails a
-// conversion: it is replaced, and nothing reads past the given length.
+// conversion: it is replaced (or, for file names, escaped), and nothing reads past the given
+// length.
 //
 //   std::u16string w = zr::platform::CodePage::utf8ToUtf16("caf\xC3\xA9", 5);
 #pragma once
@@ -20,16 +21,30 @@ class ZR_API CodePage {
   /// Code page 65001, the number Windows gives UTF-8.
   static constexpr unsigned kUtf8 = 65001;
 
-  /// Decodes `n` bytes of UTF-8 into `dst`, which must have room for `n` code units (UTF-8 never
-  /// needs more). Each maximal invalid subsequence becomes one U+FFFD. Returns the units written.
-  static size_t utf8ToUtf16(const char* src, size_t n, char16_t* dst);
-  /// The same, into a new string.
-  static std::u16string utf8ToUtf16(const char* src, size_t n);
+  /// What the UTF-8 conversions make of bytes that are not UTF-8 and of unpaired surrogates.
+  enum class Invalid {
+    /// Decoding: each maximal invalid subsequence becomes one U+FFFD. Encoding: an unpaired
+    /// surrogate becomes U+FFFD (EF BF BD).
+    kReplace,
+    /// For native file names, which are bytes: decoding turns each byte that is not part of a
+    /// character into the lone surrogate U+DC00 + byte (U+DC80..U+DCFF), and encoding turns such
+    /// a lone surrogate back into its byte, so every byte sequence survives the round trip.
+    /// Other unpaired surrogates still encode as U+FFFD.
+    kEscape,
+  };
 
-  /// Encodes `n` UTF-16 code units as UTF-8, appending to `out`; an unpaired surrogate becomes
-  /// U+FFFD (EF BF BD).
-  static void appendUtf8(const char16_t* src, size_t n, std::string& out);
-  static std::string utf16ToUtf8(const char16_t* src, size_t n);
+  /// Decodes `n` bytes of UTF-8 into `dst`, which must have room for `n` code units (UTF-8 never
+  /// needs more). Returns the units written.
+  static size_t utf8ToUtf16(const char* src, size_t n, char16_t* dst,
+                            Invalid invalid = Invalid::kReplace);
+  /// The same, into a new string.
+  static std::u16string utf8ToUtf16(const char* src, size_t n, Invalid invalid = Invalid::kReplace);
+
+  /// Encodes `n` UTF-16 code units as UTF-8, appending to `out`.
+  static void appendUtf8(const char16_t* src, size_t n, std::string& out,
+                         Invalid invalid = Invalid::kReplace);
+  static std::string utf16ToUtf8(const char16_t* src, size_t n,
+                                 Invalid invalid = Invalid::kReplace);
   /// The C library's wide text (UTF-32 here) and UTF-16, both ways; a lone surrogate or a
   /// value beyond Unicode becomes U+FFFD.
   static std::wstring utf16ToWide(const char16_t* src, size_t n);

@@ -1,6 +1,7 @@
-// FileSystem: the file-system calls the library makes, over UTF-8 paths (std::string) with
-// UTF-16 conversion helpers. Status-returning functions give 0 on success or an errno value.
-// Directory listings never follow symbolic links, so walks built on them stay inside a tree.
+// FileSystem: the file-system calls the library makes, over native paths (std::string, UTF-8
+// or any bytes) with UTF-16 conversion helpers. Status-returning functions give 0 on success or
+// an errno value. Listings report entries without following symbolic links, and the tree walks
+// (delete, copy) go by descriptors so that they stay inside their tree.
 //
 //   std::vector<zr::platform::FileSystem::DirEntry> entries;
 //   if (zr::platform::FileSystem::listDirectory("/srv/jobs", entries) == 0)
@@ -26,6 +27,9 @@ class ZR_API FileSystem {
 
   // ---- Path text ----
 
+  /// A path's UTF-16 text as the native name (UTF-8) and back. Native names are bytes: those
+  /// that are not UTF-8 travel as lone surrogates U+DC80..U+DCFF (CodePage::Invalid::kEscape),
+  /// so every name read from the system opens, lists and deletes by the text it was read as.
   static std::string toNative(std::u16string_view path);
   static std::u16string fromNative(std::string_view path);
   /// `path` made absolute against the current directory and normalised lexically: "." and
@@ -123,6 +127,38 @@ class ZR_API FileSystem {
   /// an existing `to` is never replaced (EEXIST), checked atomically; a file system without the
   /// no-replace rename then moves files only (by a hard link). 0 or errno.
   static int renamePath(const std::string& from, const std::string& to, bool overwrite);
+
+  // ---- Trees ----
+  // Both walks go by descriptors: each folder below the given path is opened relative to the
+  // folder that listed it, never through a symbolic link, and its entries are acted on relative
+  // to it. A folder renamed or swapped for a link while the walk runs therefore never leads
+  // outside the tree. Failures of single entries are skipped.
+
+  /// Deletes `path`: anything but a folder (a symbolic link too) as itself, a folder with
+  /// everything in it. A folder whose owner may not write it gets that permission first (on its
+  /// own descriptor, never through a link). The result is that of removing `path` itself:
+  /// 0 or errno (ENOENT when it is missing).
+  static int removeTree(const std::string& path);
+  /// Copies what folder `source` holds into folder `target`: regular files as copyFile does
+  /// (replacing existing ones), symbolic links recreated with the same text, folders walked;
+  /// other special files are skipped. Target folders are made one level at a time when their
+  /// first entry is copied (an empty source folder makes none), and a link in the target where
+  /// a folder goes is not written through. `source` and `target` themselves are taken as given
+  /// (links followed). The target folder, known by device and inode, is skipped wherever the
+  /// walk meets it, so a copy into a folder inside the source ends. 0, or errno when `source`
+  /// cannot be listed.
+  static int copyTree(const std::string& source, const std::string& target);
 };
 
 }  // namespace zr::platform
+
+namespace zr::detail {
+
+/// Called by FileSystem's tree walks after a folder was listed and before each of its entries
+/// is acted on, with the folder's descriptor and the entry's name.
+using TreeWalkHook = void (*)(int folderFd, const std::string& name);
+/// Installs the hook of the tree walks (null removes it): a test seam to change a tree between
+/// listing and acting on it.
+ZR_API void setTreeWalkHook(TreeWalkHook hook);
+
+}  // namespace zr::detail

@@ -11,10 +11,23 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <system_error>
 
 namespace zr::platform {
 
+// The in-process half of a named mutex, belonging to one process: a child made by fork gets a
+// new one, since the threads that held the parent's did not come along.
+struct NamedMutex::Local {
+  explicit Local(pid_t p) : pid(p) {}
+  const pid_t pid;
+  std::recursive_mutex mutex;
+  int depth = 0;  // recursion depth of the holding thread, guarded by mutex
+};
+
 namespace {
+
+constexpr size_t kMaxFileName = 255;  // NAME_MAX of the usual file systems
+constexpr size_t kReadablePart = 64;  // text kept at the start of a digest file name
 
 // A folder we may keep lock files in: a real directory (not a link), owned by us, that no other
 // user can write.
@@ -29,7 +42,24 @@ bool makePrivateDirectory(const std::string& dir) {
   return isPrivateDirectory(dir);
 }
 
+// FNV-1a with 128 bits: a digest that tells the lock files of long names apart.
+std::string digest128(std::string_view text) {
+  unsigned __int128 hash =
+      (static_cast<unsigned __int128>(0x6c62272e07bb0142ull) << 64) | 0x62b821756295c58dull;
+  const unsigned __int128 prime = (static_cast<unsigned __int128>(1) << 88) | 0x13B;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= prime;
+  }
+  char hex[33];
+  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(hash >> 64),
+                static_cast<unsigned long long>(hash));
+  return hex;
+}
+
 // Lock-file name for a mutex name: letters, digits and ._-: stay, anything else becomes %XX.
+// A result longer than a file name may be is cut and given a digest of the whole name; '~' is
+// never part of the plain form, so the two forms never meet.
 std::string fileNameFor(std::string_view name) {
   std::string out;
   for (unsigned char c : name) {
@@ -43,7 +73,14 @@ std::string fileNameFor(std::string_view name) {
     }
   }
   if (out.empty() || out[0] == '.') out.insert(0, "mutex");
-  return out + ".lock";
+  if (out.size() + 5 <= kMaxFileName) return out + ".lock";
+  size_t keep = kReadablePart;
+  // Never cut inside a %XX escape.
+  if (out[keep - 1] == '%')
+    keep -= 1;
+  else if (out[keep - 2] == '%')
+    keep -= 2;
+  return out.substr(0, keep) + "~" + digest128(name) + ".lock";
 }
 
 }  // namespace
@@ -59,44 +96,61 @@ std::string NamedMutex::lockDirectory() {
   return std::string();
 }
 
-NamedMutex::NamedMutex(std::string_view name) : name_(name) {
+NamedMutex::NamedMutex(std::string_view name) : name_(name), local_(new Local(getpid())) {
   openLockFile();
+}
+
+NamedMutex::~NamedMutex() {
+  if (fd_ >= 0) ::close(fd_);
+  delete local_.load();
 }
 
 void NamedMutex::openLockFile() {
   std::string dir = lockDirectory();
   if (dir.empty()) {
-    std::fprintf(stderr,
-                 "zrutil: no private folder for the lock of \"%s\"; it excludes only the threads "
-                 "of this process\n",
-                 name_.c_str());
+    openError_ = EACCES;
+    openProblem_ = "no private folder for its lock file";
     return;
   }
   std::string path = dir + "/" + fileNameFor(name_);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) {
-    std::fprintf(stderr, "zrutil: cannot open lock file '%s' for \"%s\": %s\n", path.c_str(),
-                 name_.c_str(), std::strerror(errno));
+    openError_ = errno;
+    openProblem_ = "cannot open its lock file '" + path + "'";
     return;
   }
+  openError_ = 0;
+  openProblem_.clear();
   path_ = path;
   ownerPid_ = getpid();
 }
 
-NamedMutex::~NamedMutex() {
-  if (fd_ >= 0) ::close(fd_);
+NamedMutex::Local& NamedMutex::local() {
+  Local* current = local_.load(std::memory_order_acquire);
+  const pid_t pid = getpid();
+  if (current->pid == pid) return *current;
+  // A forked child: the parent's half stays as it was (its mutex may be held by a thread that
+  // does not exist here, so it is neither used nor destroyed) and this process gets its own.
+  auto* fresh = new Local(pid);
+  if (local_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) return *fresh;
+  delete fresh;  // another thread of this child was first
+  return *current;
 }
 
 bool NamedMutex::lockFile(bool wait) {
   // A forked child shares the parent's open file description, and with it the parent's lock:
-  // it needs a description of its own to be excluded from (and to exclude) the parent.
-  if (fd_ >= 0 && ownerPid_ != getpid()) {
-    ::close(fd_);
+  // it needs a description of its own to be excluded from (and to exclude) the parent. A lock
+  // file that could not be opened before is tried again.
+  if (fd_ < 0 || ownerPid_ != getpid()) {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.clear();
     openLockFile();
+    if (fd_ < 0) {
+      throw std::system_error(openError_, std::generic_category(),
+                              "named mutex \"" + name_ + "\": " + openProblem_);
+    }
   }
-  if (fd_ < 0) return true;
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
@@ -105,9 +159,8 @@ bool NamedMutex::lockFile(bool wait) {
     if (fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
     if (errno == EINTR) continue;
     if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
-    // Any other failure (no lock support on the file system) leaves in-process exclusion.
-    std::fprintf(stderr, "zrutil: locking '%s' failed: %s\n", path_.c_str(), std::strerror(errno));
-    return true;
+    throw std::system_error(errno, std::generic_category(),
+                            "named mutex \"" + name_ + "\": locking '" + path_ + "' failed");
   }
 }
 
@@ -122,24 +175,46 @@ void NamedMutex::unlockFile() {
 }
 
 void NamedMutex::lock() {
-  mutex_.lock();
-  if (depth_ == 0) lockFile(true);
-  ++depth_;
+  Local& l = local();
+  l.mutex.lock();
+  if (l.depth == 0) {
+    try {
+      lockFile(true);
+    } catch (...) {
+      l.mutex.unlock();
+      throw;
+    }
+  }
+  ++l.depth;
 }
 
 bool NamedMutex::try_lock() {
-  if (!mutex_.try_lock()) return false;
-  if (depth_ == 0 && !lockFile(false)) {
-    mutex_.unlock();
-    return false;
+  Local& l = local();
+  if (!l.mutex.try_lock()) return false;
+  if (l.depth == 0) {
+    bool locked = false;
+    try {
+      locked = lockFile(false);
+    } catch (...) {
+      l.mutex.unlock();
+      throw;
+    }
+    if (!locked) {
+      l.mutex.unlock();
+      return false;
+    }
   }
-  ++depth_;
+  ++l.depth;
   return true;
 }
 
 void NamedMutex::unlock() {
-  if (--depth_ == 0) unlockFile();
-  mutex_.unlock();
+  Local* l = local_.load(std::memory_order_acquire);
+  // The state of a parent that held the lock when this process was forked: the hold, and the
+  // lock on the description shared with the parent, are the parent's to release.
+  if (l->pid != getpid()) return;
+  if (--l->depth == 0) unlockFile();
+  l->mutex.unlock();
 }
 
 NamedMutex& NamedMutex::shared(std::string_view name) {

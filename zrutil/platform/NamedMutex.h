@@ -7,6 +7,7 @@
 //   std::lock_guard guard(zr::platform::NamedMutex::shared("KX_LOG"));
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,22 +18,28 @@ namespace zr::platform {
 
 class ZR_API NamedMutex {
  public:
-  /// Opens (creating when missing) the lock file of `name`. When the folder or file cannot be
-  /// used safely (not ours, other users may write it), one line goes to standard error and the
-  /// mutex excludes the threads of this process only.
+  /// Opens (creating when missing) the lock file of `name`. Construction never fails: when the
+  /// lock file cannot be had (no private folder, the name taken by something else), lock and
+  /// try_lock try again and report the failure.
   explicit NamedMutex(std::string_view name);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  /// Waits without limit. Recursive: the holding thread may lock again.
+  /// Waits without limit. Recursive: the holding thread may lock again. Throws
+  /// std::system_error (naming the mutex and its lock file) when the lock file cannot be
+  /// opened or locked; the mutex is then not held.
   void lock();
-  /// Takes the lock only when no thread or process holds it.
+  /// Takes the lock only when no thread or process holds it; throws as lock does.
   bool try_lock();
+  /// Releases one level of the holding thread's lock. In a process forked while its parent held
+  /// the lock, the hold is the parent's: the child's unlock releases nothing.
   void unlock();
 
   const std::string& name() const { return name_; }
-  /// Path of the lock file; empty when the mutex works in-process only.
+  /// Path of the lock file; empty while it could not be opened. The file's name is the mutex
+  /// name with bytes other than letters, digits and "._-:" as %XX, then ".lock"; a name too
+  /// long for that gets the start of the text, '~' and a 128-bit digest of the whole name.
   const std::string& lockFilePath() const { return path_; }
 
   /// The process-wide instance for `name`, made on first use and kept until the process ends.
@@ -42,6 +49,8 @@ class ZR_API NamedMutex {
   static std::string lockDirectory();
 
  private:
+  struct Local;  // the in-process half, made afresh in a forked child
+  Local& local();
   void openLockFile();
   bool lockFile(bool wait);
   void unlockFile();
@@ -49,9 +58,10 @@ class ZR_API NamedMutex {
   std::string name_;
   std::string path_;
   int fd_ = -1;
-  int ownerPid_ = 0;  // the process that opened fd_
-  std::recursive_mutex mutex_;
-  int depth_ = 0;  // recursion depth of the holding thread, guarded by mutex_
+  int ownerPid_ = 0;         // the process that opened fd_
+  int openError_ = 0;        // errno of the last failed attempt to open the lock file
+  std::string openProblem_;  // and what it was
+  std::atomic<Local*> local_;
 };
 
 }  // namespace zr::platform

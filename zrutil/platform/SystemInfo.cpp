@@ -19,7 +19,8 @@ namespace zr::platform {
 
 namespace {
 
-// Address range and mapped bytes of this process, from its memory map.
+// Address range and mapped bytes of this process: from the lowest address a mapping may get
+// to the end of its highest mapping (the top of the stack), and the bytes its memory map holds.
 struct AddressSpace {
   unsigned long long low = 0;
   unsigned long long high = 0;
@@ -38,12 +39,22 @@ AddressSpace readAddressSpace() {
     // The fixed page the kernel maps into every process at the top of the address space is
     // not part of the process's own range.
     if (std::strstr(line, "[vsyscall]")) continue;
-    if (!space.known || start < space.low) space.low = start;
     if (!space.known || end - 1 > space.high) space.high = end - 1;
     space.mapped += end - start;
     space.known = true;
   }
   std::fclose(maps);
+  // The lowest address a mapping may get.
+  space.low = 0;
+  if (FILE* f = std::fopen("/proc/sys/vm/mmap_min_addr", "re")) {
+    if (std::fscanf(f, "%llu", &space.low) != 1) space.low = 0;
+    std::fclose(f);
+  }
+  if (space.low == 0) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    space.low = page > 0 ? static_cast<unsigned long long>(page) : 4096;
+  }
+  if (space.known && space.low > space.high) space.low = 0;
   return space;
 }
 

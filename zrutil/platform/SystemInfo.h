@@ -26,8 +26,9 @@ class ZR_API SystemInfo {
     unsigned pageSize = 0;
     /// The processor type code Windows gives the architecture: 8664 x86-64, 586 x86, 0 other.
     unsigned processorType = 0;
-    /// Lowest and highest address of the process's mappings (/proc/self/maps, the kernel's
-    /// fixed [vsyscall] page left out); 0 when the map cannot be read.
+    /// The lowest address a mapping may get (vm.mmap_min_addr) and the highest address the
+    /// process has mapped (the top of its stack; the kernel's fixed [vsyscall] page left out);
+    /// the maximum is 0 when /proc/self/maps cannot be read.
     unsigned long long minAddress = 0;
     unsigned long long maxAddress = 0;
     /// Bit n set when the process may run on processor n (sched_getaffinity, the first 64).

@@ -37,7 +37,8 @@ class ZR_API KX_LOG {
   ///   "  Page size: %u"                  the memory page size
   ///   "  Processor type: %u"             8664 on x86-64, 586 on x86, else 0
   ///   "  Minimum application address: %llx", "  Maximum application address: %llx"
-  ///                                      the lowest and highest address mapped in the process
+  ///                                      the lowest address a mapping may get and the
+  ///                                      highest address the process has mapped
   ///   "  Active processor mask: %llu"    the processors this process may run on (bit n: n)
   ///   " 64 bit build"
   ///   "OS Version is %d.%d (%d)"         the kernel's version numbers (6.1.0: "6.1 (0)")

@@ -3,12 +3,14 @@
 #include "zrutil/platform/SystemInfo.h"
 
 #include <mntent.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,12 +197,30 @@ std::vector<SystemInfo::Volume> SystemInfo::localVolumes() {
   return out;
 }
 
+// The ids are asked of the kernel once and kept; a forked child forgets them (its own process
+// and its one thread have new ids).
+namespace {
+std::atomic<int> g_processId{0};
+thread_local int t_threadId = 0;
+void forgetIds() {
+  g_processId.store(0, std::memory_order_relaxed);
+  t_threadId = 0;
+}
+[[maybe_unused]] const int g_atforkRegistered = ::pthread_atfork(nullptr, nullptr, forgetIds);
+}  // namespace
+
 int SystemInfo::processId() {
-  return static_cast<int>(::getpid());
+  int id = g_processId.load(std::memory_order_relaxed);
+  if (id == 0) {
+    id = static_cast<int>(::getpid());
+    g_processId.store(id, std::memory_order_relaxed);
+  }
+  return id;
 }
 
 int SystemInfo::threadId() {
-  return static_cast<int>(::gettid());
+  if (t_threadId == 0) t_threadId = static_cast<int>(::gettid());
+  return t_threadId;
 }
 
 }  // namespace zr::platform

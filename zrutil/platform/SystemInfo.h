@@ -65,9 +65,9 @@ class ZR_API SystemInfo {
   /// order; empty when the table cannot be read.
   static std::vector<Volume> localVolumes();
 
-  /// getpid().
+  /// getpid(), asked once per process (a forked child asks again).
   static int processId();
-  /// The kernel's id of the calling thread (gettid()).
+  /// The kernel's id of the calling thread (gettid()), asked once per thread.
   static int threadId();
 };
 

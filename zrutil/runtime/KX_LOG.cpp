@@ -138,11 +138,25 @@ const char* sourceName(const char* file) {
   return name;
 }
 
-std::string applicationDirectory() {
-  const AFilePath dir;  // the application directory
+std::string appDirOf(const AFilePath& dir) {
   const AString& text = dir;
   return FileSystem::toNative(
       std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
+}
+
+// The application directory for Log, which holds the mutex. Finding the library's own folder
+// resolves links on every call, so the answer is kept while the one setting that can move it
+// during the run, $ZRUTIL_APPDIR, stays the same.
+const std::string& logApplicationDirectory() {
+  static std::string lastSetting, lastDir;
+  static bool known = false;
+  std::string setting = FileSystem::environment("ZRUTIL_APPDIR");
+  if (!known || setting != lastSetting) {
+    lastDir = appDirOf(AFilePath());
+    lastSetting = std::move(setting);
+    known = true;
+  }
+  return lastDir;
 }
 
 // The time in a rotated file's name, or false when the name does not carry one. The name with
@@ -193,8 +207,13 @@ void renameFull(const std::string& dir, const std::string& path, const std::tm& 
   std::snprintf(stamp, sizeof stamp, "%s_%04d%02d%02d_%02d%02d%02d", kLogName, now.tm_year + 1900,
                 now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
   for (int n = 1; n < 100; ++n) {
-    std::string target = dir + "/" + stamp + (n == 1 ? "" : "_" + std::to_string(n)) + ".log";
-    if (FileSystem::renamePath(path, target, false) != EEXIST) return;
+    char name[96];
+    if (n == 1) {
+      std::snprintf(name, sizeof name, "/%s.log", stamp);
+    } else {
+      std::snprintf(name, sizeof name, "/%s_%d.log", stamp, n);
+    }
+    if (FileSystem::renamePath(path, dir + name, false) != EEXIST) return;
   }
 }
 
@@ -211,12 +230,17 @@ void writeLine(const Pending& p, const char* fmt, va_list args) {
   appendMessage(line, fmt, args);
   line += "\r\n";
 
-  const std::string dir = applicationDirectory() + "/Temp";
-  FileSystem::EntryType type;
-  if (!FileSystem::entryType(dir, type) || type != FileSystem::EntryType::Directory) return;
+  const std::string dir = logApplicationDirectory() + "/Temp";
   const std::string path = dir + "/" + kLogName + ".log";
   AppendFile file;
-  if (file.open(path, true) != 0) return;
+  int err = file.open(path, false);
+  if (err == ENOENT) {
+    // A new log is made only in a real folder, never through a symbolic link.
+    FileSystem::EntryType type;
+    if (!FileSystem::entryType(dir, type) || type != FileSystem::EntryType::Directory) return;
+    err = file.open(path, true);
+  }
+  if (err != 0) return;
   if (file.size() > kRotateAbove) {
     file.close();
     renameFull(dir, path, now.fields);
@@ -262,5 +286,5 @@ void KX_LOG::WriteSysInfo(FILE* file) {
 }
 
 AString KX_LOG::LogFilePath() {
-  return FileSystem::fromNative(applicationDirectory() + "/Temp/" + kLogName + ".log").c_str();
+  return FileSystem::fromNative(appDirOf(AFilePath()) + "/Temp/" + kLogName + ".log").c_str();
 }

@@ -13,8 +13,9 @@
 
 /// Lines of several threads and processes never interleave: KXLogHelper takes the system-wide
 /// named mutex "KX_LOG" (shared by the user's processes, released when its holder dies) and Log
-/// releases it. Nothing here throws or reports an error: when the Temp folder is missing, is a
-/// symbolic link, cannot be written or is full, the message is dropped.
+/// releases it. Nothing here throws or reports an error: when the Temp folder is missing, cannot
+/// be written or is full, or kxLog.log is a symbolic link, the message is dropped; a missing
+/// log is never created through a Temp folder that is a symbolic link.
 class ZR_API KX_LOG {
  public:
   /// Waits without limit for the "KX_LOG" mutex, then keeps the caller's source file name,

@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs to build and test, only those that are missing.
 # Usage: scripts/setup.sh [--bench] [--fuzz]
 #   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL, Boost.Serialization,
-#            libspectre)
+#            libspectre, spdlog)
 #   --fuzz   also clang and its sanitizer runtimes for the libFuzzer targets
 set -euo pipefail
 
@@ -10,7 +10,7 @@ packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev google
           libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache)
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev) ;;
+    --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev libspdlog-dev) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac

@@ -233,6 +233,35 @@ case "$case_name" in
     expect_status 1 "$zrutil" dsc plain.txt
     [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"
     ;;
+  log)
+    export ZRUTIL_APPDIR="$work/app"
+    mkdir -p app
+    expect_status 1 "$zrutil" log "no Temp folder yet"
+    grep -q 'Temp: not a folder' err.txt || fail "missing Temp folder not reported: $(cat err.txt)"
+    [ ! -e app/Temp ] || fail "the Temp folder was created"
+    mkdir app/Temp
+    expect_status 0 "$zrutil" log --level E --source print.sh "job 12" failed
+    expect_status 0 "$zrutil" log second
+    log=app/Temp/kxLog.log
+    head -c 24 "$log" | grep -q '^Hardware information: ' || fail "no system information block"
+    [ "$(grep -c 'Hardware information' "$log")" -eq 1 ] || fail "more than one block"
+    grep -qaE '^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} \| E \| 0 \| [0-9]+ \| [0-9]+ \| print\.sh \|job 12 failed'$'\r''$' "$log" ||
+      fail "line: $(tail -2 "$log" | od -c | head)"
+    grep -qaE '\| I \| 0 \| [0-9]+ \| [0-9]+ \| zrutil \|second'$'\r''$' "$log" || fail "default level/source"
+    expect_status 2 "$zrutil" log --level W "bad level"
+    expect_status 2 "$zrutil" log
+    expect_status 0 "$zrutil" help log
+    ;;
+  sysinfo)
+    expect_status 0 "$zrutil" sysinfo
+    [ "$(head -1 out.txt)" = "Hardware information: " ] || fail "first line: $(head -1 out.txt)"
+    grep -qE '^OS Version is [0-9]+\.[0-9]+ \([0-9]+\)$' out.txt || fail "no OS version"
+    grep -q '^  Number of processors: [1-9]' out.txt || fail "no processor count"
+    [ "$(tail -1 out.txt)" = "Time            | Level | Line | Thread ID | Process ID | Message" ] ||
+      fail "last line: $(tail -1 out.txt)"
+    ! grep -q $'\r' out.txt || fail "carriage returns in the output"
+    expect_status 2 "$zrutil" sysinfo extra
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

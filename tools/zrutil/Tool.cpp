@@ -213,6 +213,17 @@ const std::vector<Command>& commands() {
        "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\" [--json] X...\n"
        "  s is the smoothness of a point of a smooth curve (0..1).\n",
        runCurve},
+      {"log", "write a line into the shared log",
+       "usage: zrutil log [--level E|I] [--source NAME] MESSAGE...\n"
+       "  Appends one line to the application directory's Temp/kxLog.log, as the library's\n"
+       "  KX_LOG does (level I and source \"zrutil\" unless given). Fails when the Temp folder\n"
+       "  is missing; the words of MESSAGE are joined by blanks.\n",
+       runLog},
+      {"sysinfo", "the system information block of the log",
+       "usage: zrutil sysinfo\n"
+       "  Prints the block that heads every new log file: processors, kernel version, memory,\n"
+       "  and the mounted local file systems with their free and total bytes.\n",
+       runSysinfo},
   };
   return table;
 }

@@ -71,5 +71,7 @@ int runXls(const std::vector<std::string>& args);
 int runCurve(const std::vector<std::string>& args);
 int runDsc(const std::vector<std::string>& args);
 int runCalc(const std::vector<std::string>& args);
+int runLog(const std::vector<std::string>& args);
+int runSysinfo(const std::vector<std::string>& args);
 
 }  // namespace tool

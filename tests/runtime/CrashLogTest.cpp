@@ -1,0 +1,113 @@
+// Crash logs, the desktop log and the detailed-log switch.
+#include "zrutil/runtime/CrashLog.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int inChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class CrashLogTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  ScopedEnv appDir{"ZRUTIL_APPDIR", scratch.path().c_str()};
+  ScopedEnv lang{"LC_ALL", "C"};
+  std::string logs = scratch.at("Jobs and Settings/Logs");
+};
+
+TEST_F(CrashLogTest, ProductChoosesTheFileAndMessagesAppend) {
+  fs::create_directories(logs);
+  const struct {
+    int product;
+    const char* file;
+  } rows[] = {{1, "torvi crash.log"}, {0, "vl crash.log"}, {-5, "torvi crash.log"}};
+  for (const auto& row : rows) {
+    fs::remove(logs + "/torvi crash.log");
+    fs::remove(logs + "/vl crash.log");
+    writeCrashLog(row.product, "render stopped: %s %d", "job", 12);
+    writeCrashLogNoTime(row.product, "no time %c", '!');
+    EXPECT_EQ(fs::exists(logs + "/torvi crash.log"), row.product != 0);
+    EXPECT_EQ(fs::exists(logs + "/vl crash.log"), row.product == 0);
+    const std::string text = readAll(logs + "/" + row.file);
+    // " @ date time \n" with the C locale's short date and the time with seconds.
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("render stopped: job 12 @ \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \n"
+                         "no time !\n")))
+        << text;
+  }
+}
+
+TEST_F(CrashLogTest, AMissingLogsFolderIsNotCreated) {
+  writeCrashLog(1, "lost");
+  writeCrashLogNoTime(0, "lost");
+  EXPECT_FALSE(fs::exists(logs));
+  // Nor is a folder that a symbolic link stands in for written into.
+  fs::create_directories(scratch.at("Jobs and Settings"));
+  fs::create_directory(scratch.at("elsewhere"));
+  fs::create_directory_symlink(scratch.at("elsewhere"), logs);
+  writeCrashLog(1, "lost");
+  EXPECT_TRUE(fs::is_empty(scratch.at("elsewhere")));
+}
+
+TEST_F(CrashLogTest, DesktopLogAppendsUtf8WithBareLineFeeds) {
+  const std::string desktop = scratch.at("Desktop");
+  ScopedEnv env("XDG_DESKTOP_DIR", desktop.c_str());
+  writeLog2Desktop(u"no desktop folder yet");
+  EXPECT_FALSE(fs::exists(desktop));
+  fs::create_directory(desktop);
+  writeLog2Desktop(u"plotter %s: %d", u"Kanal \u00c4", 3);
+  writeLog2Desktop(u"second");
+  const std::string text = readAll(desktop + "/TorviLog.txt");
+  EXPECT_TRUE(std::regex_match(text, std::regex("plotter Kanal \xC3\x84: 3 @ [0-9/]+ [0-9:]+ \n\n"
+                                                "second @ [0-9/]+ [0-9:]+ \n\n")))
+      << text;
+}
+
+TEST_F(CrashLogTest, DetailedLogIsDecidedOncePerProcess) {
+  const std::string marker = logs + "/detailedLog.ini";
+  fs::create_directories(logs);
+  // Each row in a fresh process: the marker's presence at the first call, then flipped.
+  for (bool present : {true, false}) {
+    if (present) std::ofstream(marker) << "";
+    const int answers = inChild([&] {
+      const int first = detailedLog();
+      if (present) {
+        fs::remove(marker);
+      } else {
+        std::ofstream(marker) << "";
+      }
+      return first * 10 + detailedLog();
+    });
+    EXPECT_EQ(answers, present ? 11 : 0) << present;
+    fs::remove(marker);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// KX_LOG: lines into the shared rolling log under the "KX_LOG" named mutex, with rotation and
+// the system information block.
+#include "zrutil/runtime/KX_LOG.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "zrutil/persist/AFilePath.h"
+#include "zrutil/platform/AppendFile.h"
+#include "zrutil/platform/CalendarTime.h"
+#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/NamedMutex.h"
+#include "zrutil/platform/SystemInfo.h"
+
+using zr::platform::AppendFile;
+using zr::platform::FileSystem;
+using zr::platform::NamedMutex;
+using zr::platform::SystemInfo;
+
+namespace {
+
+constexpr long long kRotateAbove = 2000000;  // bytes
+constexpr int kKeepRotated = 10;
+constexpr char kLogName[] = "kxLog";
+
+NamedMutex& logMutex() {
+  static NamedMutex& mutex = NamedMutex::shared("KX_LOG");
+  return mutex;
+}
+
+// Made when the library is loaded, so that every process has its lock from the start.
+[[maybe_unused]] NamedMutex& g_loadTimeMutex = logMutex();
+
+// What KXLogHelper keeps for its Log. The holder of the mutex is one thread, so the values are
+// kept per thread; a stack lets a message argument log a line of its own.
+struct Pending {
+  const char* file;
+  int line;
+  char level;
+};
+constexpr int kMaxNesting = 8;
+thread_local Pending t_pending[kMaxNesting];
+thread_local int t_depth = 0;
+
+struct LocalNow {
+  std::tm fields{};
+  int millis = 0;
+};
+
+LocalNow localNow() {
+  using namespace std::chrono;
+  const auto since = system_clock::now().time_since_epoch();
+  const long long ms = duration_cast<milliseconds>(since).count();
+  LocalNow now;
+  long long seconds = ms / 1000;
+  now.millis = static_cast<int>(ms % 1000);
+  if (now.millis < 0) {
+    now.millis += 1000;
+    --seconds;
+  }
+  zr::platform::CalendarTime::toLocal(seconds, now.fields);
+  return now;
+}
+
+void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? n : sizeof buf - 1);
+}
+
+// The formatted message, appended to `out`.
+void appendMessage(std::string& out, const char* fmt, va_list args) {
+  if (!fmt) return;
+  char buf[512];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf) {
+    out.append(buf, static_cast<size_t>(n));
+  } else if (n > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, fmt, again);
+    out.resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
+
+std::string sysInfoText() {
+  std::string s;
+  const SystemInfo::Hardware hw = SystemInfo::hardware();
+  s += "Hardware information: \r\n";
+  appendf(s, "  OEM ID: %u\r\n", hw.oemId);
+  appendf(s, "  Number of processors: %u\r\n", hw.processors);
+  appendf(s, "  Page size: %u\r\n", hw.pageSize);
+  appendf(s, "  Processor type: %u\r\n", hw.processorType);
+  appendf(s, "  Minimum application address: %llx\r\n", hw.minAddress);
+  appendf(s, "  Maximum application address: %llx\r\n", hw.maxAddress);
+  appendf(s, "  Active processor mask: %llu\r\n", hw.activeMask);
+  s += " 64 bit build\r\n";
+  SystemInfo::OsVersion os;
+  SystemInfo::osVersion(os);
+  appendf(s, "OS Version is %d.%d (%d)\r\n", os.major, os.minor, os.build);
+  SystemInfo::Memory mem;
+  if (SystemInfo::memory(mem)) {
+    s += "Memory\r\n";
+    appendf(s, "  AvailPhy: %llu\r\n", mem.availPhys);
+    appendf(s, "  TotalPhy: %llu\r\n", mem.totalPhys);
+    appendf(s, "  AvailVirtual: %llu\r\n", mem.availVirtual);
+    appendf(s, "  TotalVirtual: %llu\r\n", mem.totalVirtual);
+  }
+  s += "Drives\r\n";
+  for (const SystemInfo::Volume& v : SystemInfo::localVolumes()) {
+    s += "  Name: " + v.mountPoint + "\r\n";
+    appendf(s, "  SpaceAvail: %llu\r\n", v.avail);
+    appendf(s, "  SpaceTotal: %llu\r\n", v.total);
+  }
+  s += "Time            | Level | Line | Thread ID | Process ID | Message\r\n";
+  return s;
+}
+
+const char* sourceName(const char* file) {
+  if (!file) return "";
+  const char* name = file;
+  for (const char* p = file; *p; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  return name;
+}
+
+std::string appDirOf(const AFilePath& dir) {
+  const AString& text = dir;
+  return FileSystem::toNative(
+      std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
+}
+
+// The application directory for Log, which holds the mutex. Finding the library's own folder
+// resolves links on every call, so the answer is kept while the one setting that can move it
+// during the run, $ZRUTIL_APPDIR, stays the same.
+const std::string& logApplicationDirectory() {
+  static std::string lastSetting, lastDir;
+  static bool known = false;
+  std::string setting = FileSystem::environment("ZRUTIL_APPDIR");
+  if (!known || setting != lastSetting) {
+    lastDir = appDirOf(AFilePath());
+    lastSetting = std::move(setting);
+    known = true;
+  }
+  return lastDir;
+}
+
+// The time in a rotated file's name, or false when the name does not carry one. The name with
+// ".log" removed and '_' read as blanks must give a word and the six numbers.
+bool rotatedTime(const std::string& name, int fields[6]) {
+  std::string text = name;
+  for (size_t at; (at = text.find(".log")) != std::string::npos;) text.erase(at, 4);
+  for (char& c : text) {
+    if (c == '_') c = ' ';
+  }
+  return std::sscanf(text.c_str(), "%*s %4d%2d%2d %2d%2d%2d", &fields[0], &fields[1], &fields[2],
+                     &fields[3], &fields[4], &fields[5]) == 6;
+}
+
+// Deletes the oldest rotated logs of `dir` (by the time in their names) until 10 are left.
+void pruneRotated(const std::string& dir) {
+  std::vector<FileSystem::DirEntry> entries;
+  if (FileSystem::listDirectory(dir, entries, false) != 0) return;
+  std::vector<std::string> names;
+  for (const FileSystem::DirEntry& e : entries) {
+    if (e.type != FileSystem::EntryType::Directory && e.name.rfind(kLogName, 0) == 0 &&
+        e.name.find(".log") != std::string::npos) {
+      names.push_back(e.name);
+    }
+  }
+  for (int round = 0; round < kKeepRotated && names.size() > kKeepRotated; ++round) {
+    size_t oldest = 0;
+    bool found = false;
+    int best[6] = {0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < names.size(); ++i) {
+      int t[6];
+      if (!rotatedTime(names[i], t)) continue;
+      if (!found || std::lexicographical_compare(t, t + 6, best, best + 6)) {
+        std::memcpy(best, t, sizeof best);
+        oldest = i;
+        found = true;
+      }
+    }
+    FileSystem::removeFile(dir + "/" + names[oldest]);
+    names.erase(names.begin() + static_cast<long>(oldest));
+  }
+}
+
+// Renames the full log to kxLog_YYYYMMDD_HHMMSS.log. A name taken already (two rotations in
+// one second) gets a counter, kxLog_YYYYMMDD_HHMMSS_2.log, so that no rotated lines are lost.
+void renameFull(const std::string& dir, const std::string& path, const std::tm& now) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%s_%04d%02d%02d_%02d%02d%02d", kLogName, now.tm_year + 1900,
+                now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  for (int n = 1; n < 100; ++n) {
+    char name[96];
+    if (n == 1) {
+      std::snprintf(name, sizeof name, "/%s.log", stamp);
+    } else {
+      std::snprintf(name, sizeof name, "/%s_%d.log", stamp, n);
+    }
+    if (FileSystem::renamePath(path, dir + name, false) != EEXIST) return;
+  }
+}
+
+// Log's work while the mutex is held; every failure drops the message.
+void writeLine(const Pending& p, const char* fmt, va_list args) {
+  const LocalNow now = localNow();
+  std::string line;
+  line.reserve(256);
+  appendf(line, "%02d:%02d:%02d:%03d | %c | %d | %d | %d | ", now.fields.tm_hour, now.fields.tm_min,
+          now.fields.tm_sec, now.millis, p.level, p.line, SystemInfo::threadId(),
+          SystemInfo::processId());
+  line += sourceName(p.file);
+  line += " |";
+  appendMessage(line, fmt, args);
+  line += "\r\n";
+
+  const std::string dir = logApplicationDirectory() + "/Temp";
+  const std::string path = dir + "/" + kLogName + ".log";
+  AppendFile file;
+  int err = file.open(path, false);
+  if (err == ENOENT) {
+    // A new log is made only in a real folder, never through a symbolic link.
+    FileSystem::EntryType type;
+    if (!FileSystem::entryType(dir, type) || type != FileSystem::EntryType::Directory) return;
+    err = file.open(path, true);
+  }
+  if (err != 0) return;
+  if (file.size() > kRotateAbove) {
+    file.close();
+    renameFull(dir, path, now.fields);
+    pruneRotated(dir);
+    FileSystem::removeFile(path);  // still there when it could not be renamed
+    if (file.open(path, true) != 0) return;
+  }
+  if (file.size() == 0) line.insert(0, sysInfoText());
+  file.append(line.data(), line.size());
+}
+
+}  // namespace
+
+KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
+  logMutex().lock();
+  if (t_depth < kMaxNesting) t_pending[t_depth] = Pending{sourceFile, line, level};
+  ++t_depth;
+  return KX_LOG();
+}
+
+void KX_LOG::Log(const char* fmt, ...) {
+  if (t_depth == 0) return;
+  --t_depth;
+  const Pending p = t_depth < kMaxNesting ? t_pending[t_depth] : Pending{nullptr, 0, ' '};
+  va_list args;
+  va_start(args, fmt);
+  try {
+    writeLine(p, fmt, args);
+  } catch (...) {
+    // Out of memory while building the line: the message is dropped like any other failure.
+  }
+  va_end(args);
+  logMutex().unlock();
+}
+
+void KX_LOG::WriteSysInfo(FILE* file) {
+  if (!file) return;
+  try {
+    const std::string text = sysInfoText();
+    std::fwrite(text.data(), 1, text.size(), file);
+  } catch (...) {
+  }
+}
+
+AString KX_LOG::LogFilePath() {
+  return FileSystem::fromNative(appDirOf(AFilePath()) + "/Temp/" + kLogName + ".log").c_str();
+}

@@ -248,6 +248,11 @@ case "$case_name" in
     grep -qaE '^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} \| E \| 0 \| [0-9]+ \| [0-9]+ \| print\.sh \|job 12 failed'$'\r''$' "$log" ||
       fail "line: $(tail -2 "$log" | od -c | head)"
     grep -qaE '\| I \| 0 \| [0-9]+ \| [0-9]+ \| zrutil \|second'$'\r''$' "$log" || fail "default level/source"
+    # A lock file that cannot be made (a folder stands in its place) drops the line; nothing
+    # throws.
+    mkdir -m 700 runtime && mkdir -p runtime/zrutil/KX_LOG.lock
+    XDG_RUNTIME_DIR=$work/runtime expect_status 0 "$zrutil" log "no lock file"
+    ! grep -q 'no lock file' "$log" || fail "a line was written without the lock"
     expect_status 2 "$zrutil" log --level W "bad level"
     expect_status 2 "$zrutil" log
     expect_status 0 "$zrutil" help log

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct Pending {
   const char* file;
   int line;
   char level;
+  bool locked;  // false when the lock could not be taken: Log() then drops the line
 };
 constexpr int kMaxNesting = 8;
 thread_local Pending t_pending[kMaxNesting];
@@ -255,8 +257,15 @@ void writeLine(const Pending& p, const char* fmt, va_list args) {
 }  // namespace
 
 KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
-  logMutex().lock();
-  if (t_depth < kMaxNesting) t_pending[t_depth] = Pending{sourceFile, line, level};
+  bool locked = true;
+  try {
+    logMutex().lock();
+  } catch (const std::exception&) {
+    // The lock file cannot be made (the runtime folder is unusable): the line is dropped, as
+    // every other failure of the log is, and Log() must not release a lock it never took.
+    locked = false;
+  }
+  if (t_depth < kMaxNesting) t_pending[t_depth] = Pending{sourceFile, line, level, locked};
   ++t_depth;
   return KX_LOG();
 }
@@ -264,7 +273,8 @@ KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
 void KX_LOG::Log(const char* fmt, ...) {
   if (t_depth == 0) return;
   --t_depth;
-  const Pending p = t_depth < kMaxNesting ? t_pending[t_depth] : Pending{nullptr, 0, ' '};
+  const Pending p = t_depth < kMaxNesting ? t_pending[t_depth] : Pending{nullptr, 0, ' ', true};
+  if (!p.locked) return;
   va_list args;
   va_start(args, fmt);
   try {

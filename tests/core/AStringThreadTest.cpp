@@ -1,9 +1,12 @@
 // AString buffers shared between threads: copies, assignments and releases of shared strings
-// run concurrently while each thread writes to its own copies (forcing copy-on-write). Run under
+// run concurrently while each thread writes to its own copies (forcing copy-on-write), and
+// conversions of one const string to 8-bit text on several threads at once. Run under
 // ThreadSanitizer by the CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,40 @@ TEST(AStringThreadTest, LastReleaseOnAnotherThreadFreesTheBuffer) {
     t1.join();
     t2.join();
   }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(AStringThreadTest, ConstStringConvertsOnManyThreadsAtOnce) {
+  // Each round starts with a string that has never been converted, so the threads also race to
+  // make its conversion caches. Every pointer a thread got stays readable while the others
+  // convert the unchanged string again.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 100;
+  const char* locale = std::setlocale(LC_CTYPE, nullptr);
+  const std::string savedLocale = locale ? locale : "C";
+  const bool utf8Locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  const std::string expected = "caf\xC3\xA9 " + std::string(300, 'x') + " \xF0\x9F\x98\x80";
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < kRounds; ++round) {
+    const AString text(expected.c_str());
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        const char* first = t % 2 ? text.toUtf8() : static_cast<const char*>(text);
+        for (int i = 0; i < 4; ++i) {
+          if (text.toStdString() != expected || std::strcmp(text.toUtf8(), expected.c_str()) != 0)
+            ++wrong;
+          if (utf8Locale && std::strcmp(text.toLocal8Bit(), expected.c_str()) != 0) ++wrong;
+        }
+        if (std::strcmp(first, expected.c_str()) != 0) ++wrong;
+      });
+    }
+    for (std::thread& th : threads) th.join();
+  }
+  std::setlocale(LC_CTYPE, savedLocale.c_str());
   EXPECT_EQ(wrong.load(), 0);
 }
 

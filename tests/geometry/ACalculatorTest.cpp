@@ -1,10 +1,12 @@
 // Tests of the expression calculator: every worked example and edge case as one table of
-// evaluations, the limits of the state kept between calls on one instance (symbol table, lexeme
-// store, operand stack), copies, a translated degree name and the user's decimal separator.
+// evaluations, the state kept between calls on one instance (the limits of the symbol table and
+// lexeme store; what failures and extra statements leave on the operand stack), copies, a
+// translated degree name and the user's decimal separator.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "support/ScratchDir.h"
 #include "zrutil/geometry/ACalculator.h"
@@ -146,11 +148,38 @@ TEST_F(ACalculatorTest, LexemeStoreHolds1024Characters) {
   EXPECT_EQ(tooLong.value, kUntouchedValue);
 }
 
-TEST_F(ACalculatorTest, LeftoverStatementsFillTheStack) {
-  ACalculator calc;
-  // Each "1;2" leaves the first value on the stack; the hundredth call finds no room.
-  for (int i = 1; i < 100; ++i) ASSERT_EQ(calculate(calc, u"1;2").result, 1) << i;
-  EXPECT_EQ(calculate(calc, u"1;2").result, 0);
+TEST_F(ACalculatorTest, FailuresLeaveNothingAndLeftoversNeverFillTheStack) {
+  // Each row: the earlier expressions run in turn, `times` rounds, on one calculator; then the
+  // last expression. "2*mm" has one operand of its own, so it reaches for a value left before.
+  struct Row {
+    std::vector<const char16_t*> earlier;
+    int times;
+    std::u16string expr;
+    int result;
+    double value;
+  };
+  const Row rows[] = {
+      // Failures, however many, leave nothing behind.
+      {{u"5+", u"1/0", u"(2", u"2 3"}, 50, u"2*3", 1, 6.0},
+      {{u"5+"}, 150, u"2*mm", 0, kUntouchedValue},
+      // A failure puts back what earlier calls left.
+      {{u"7;2", u"5+"}, 1, u"2*mm", 1, 14.0},
+      // First statements leave their values, which stay within reach but give way when an
+      // evaluation needs the room.
+      {{u"1;2"}, 150, u"2*3", 1, 6.0},
+      {{u"7;2"}, 150, u"2*mm", 1, 14.0},
+      {{u"7;2"}, 150, std::u16string(98, u'-') + u"1", 1, 1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(AString(row.expr.c_str()).toStdString());
+    ACalculator calc;
+    for (int i = 0; i < row.times; ++i) {
+      for (const char16_t* e : row.earlier) calculate(calc, e);
+    }
+    const Outcome out = calculate(calc, row.expr);
+    EXPECT_EQ(out.result, row.result);
+    EXPECT_DOUBLE_EQ(out.value, row.value);
+  }
 }
 
 TEST_F(ACalculatorTest, CopiesOwnTheirState) {

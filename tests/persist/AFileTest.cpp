@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/ScratchDir.h"
 #include "zrutil/persist/AFile.h"
@@ -225,6 +227,38 @@ TEST_F(AFileTest, TextFileLines) {
   out.WriteString("y\n");
   out.Close();
   EXPECT_EQ(readBytes("out.txt"), "x\ny\n");
+}
+
+TEST_F(AFileTest, TextLinesMoveOnWithEveryCallHoweverSmallTheBuffer) {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  // The pieces each call returns, joined by '|'; the end of the file stops the reading.
+  struct Row {
+    std::string bytes;
+    unsigned max;
+    std::u16string pieces;
+  } rows[] = {
+      {"a\U0001F600b\n", 2, u"a|\xD83D|\xDE00|b|\n|"},  // the pair's halves apart
+      {"a\U0001F600b\n", 3, u"a|\U0001F600|b\n|"},      // kept whole when it can be
+      {"\U0001F600", 2, u"\xD83D|\xDE00|"},             // the last half at the end
+      {"\xE2\x82\x41\n", 2, u"\uFFFD|\uFFFD|A|\n|"},    // a cut-off sequence, then "A"
+      {"\xE2\x82\x41\n", 3, u"\uFFFD|\uFFFDA|\n|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes + " in " + std::to_string(row.max) + " units");
+    writeBytes("small.txt", row.bytes);
+    AStdioFile in;
+    ASSERT_NE(in.Open(path("small.txt"), AFile::fileRead), 0);
+    std::vector<char16_t> buffer(row.max);
+    std::u16string pieces;
+    for (int calls = 0; calls < 32 && in.ReadString(buffer.data(), row.max); ++calls) {
+      pieces += buffer.data();
+      pieces += u'|';
+    }
+    EXPECT_EQ(pieces, row.pieces);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(AFileTest, RecursiveDeleteNeverFollowsLinks) {

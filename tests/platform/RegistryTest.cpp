@@ -208,6 +208,69 @@ TEST_F(RegistryTest, StatusesOfRefusedCalls) {
   RegCloseKey(readOnly);
 }
 
+TEST_F(RegistryTest, ClosedHandlesAreNeverGivenOutAgain) {
+  const unsigned char four[4] = {1, 2, 3, 4};
+  for (int round = 0; round < 8; ++round) {
+    HKEY stale = create(HKEY_CURRENT_USER, u"Old");
+    ASSERT_EQ(RegCloseKey(stale), ERROR_SUCCESS);
+    // The next handle would sit at the freed one's address if handles were addresses.
+    HKEY fresh = create(HKEY_CURRENT_USER, u"New");
+    EXPECT_NE(fresh, stale);
+    EXPECT_EQ(RegSetValueEx(stale, u"v", 0, REG_BINARY, four, 4), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(stale), ERROR_INVALID_HANDLE);
+    LSTATUS status = 0;
+    query(fresh, u"v", nullptr, &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << "a stale handle wrote into another key";
+    EXPECT_EQ(RegCloseKey(fresh), ERROR_SUCCESS);
+  }
+}
+
+TEST_F(RegistryTest, NamesWithUnpairedSurrogatesAreRefused) {
+  HKEY key = create(HKEY_CURRENT_USER, u"Names");
+  const unsigned char four[4] = {1, 2, 3, 4};
+  const std::u16string bad[] = {u"\xD800", u"a\xDC00", std::u16string(u"\xD83D") + u"A", u"x\xDBFF",
+                                u"\xDE00\xD83D"};
+  for (const std::u16string& name : bad) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<int>(name.begin(), name.end())));
+    const std::u16string path = u"A\\" + name + u"\\B";
+    HKEY out = nullptr;
+    unsigned size = 4;
+    unsigned char data[4];
+    const LSTATUS statuses[] = {
+        RegCreateKeyEx(key, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &out, nullptr),
+        RegCreateKeyEx(key, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &out, nullptr),
+        RegOpenKeyEx(key, name.c_str(), 0, KEY_READ, &out),
+        RegDeleteKey(key, path.c_str()),
+        RegSetValueEx(key, name.c_str(), 0, REG_BINARY, four, 4),
+        RegQueryValueEx(key, name.c_str(), nullptr, nullptr, data, &size),
+        RegDeleteValue(key, name.c_str()),
+    };
+    for (LSTATUS status : statuses) EXPECT_EQ(status, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(out, nullptr);
+  }
+  std::vector<std::u16string> keys;
+  std::vector<zr::platform::RegValueInfo> values;
+  ASSERT_EQ(zr::platform::enumKeys(key, keys), ERROR_SUCCESS);
+  ASSERT_EQ(zr::platform::enumValues(key, values), ERROR_SUCCESS);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(values.empty());
+
+  // A pair is one character: stored, listed and opened again by the listed name.
+  const std::u16string pair = u"\U0001F600";
+  HKEY child = create(key, pair.c_str());
+  ASSERT_EQ(RegSetValueEx(key, pair.c_str(), 0, REG_BINARY, four, 4), ERROR_SUCCESS);
+  RegCloseKey(child);
+  ASSERT_EQ(zr::platform::enumKeys(key, keys), ERROR_SUCCESS);
+  ASSERT_EQ(zr::platform::enumValues(key, values), ERROR_SUCCESS);
+  ASSERT_EQ(keys, std::vector<std::u16string>{pair});
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].name, pair);
+  ASSERT_EQ(RegOpenKeyEx(key, keys[0].c_str(), 0, KEY_READ, &child), ERROR_SUCCESS);
+  RegCloseKey(child);
+  EXPECT_EQ(query(key, values[0].name.c_str()), std::vector<unsigned char>(four, four + 4));
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, RootsArePrivateDatabasesThatOutliveTheirConnection) {
   HKEY userKey = create(HKEY_CURRENT_USER, u"Software\\Acme");
   const unsigned char bytes[] = {1, 2, 3};
@@ -345,6 +408,31 @@ TEST_F(RegistryThreadTest, WritersOfOneKeyLoseNothing) {
     }
   }
   RegCloseKey(key);
+}
+
+TEST_F(RegistryThreadTest, HandlesOpenedOnManyThreadsAreAllDistinct) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 50;
+  HKEY parent = create(HKEY_CURRENT_USER, u"Shared");
+  std::vector<std::vector<HKEY>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(parent, nullptr, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        seen[static_cast<size_t>(t)].push_back(key);
+        RegCloseKey(key);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::vector<HKEY> all;
+  for (const auto& list : seen) all.insert(all.end(), list.begin(), list.end());
+  ASSERT_EQ(all.size(), static_cast<size_t>(kThreads * kRounds));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given twice";
+  RegCloseKey(parent);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -250,7 +251,13 @@ class RewrittenFormat {
 
 // ---- Buffers ----
 
+// The 8-bit forms of one string. A conversion of unchanged text leaves them as they are, so
+// pointers handed out earlier stay valid while other threads convert the same const string; the
+// mutex orders those threads. A cache is rebuilt only after the text (or for `local` the locale)
+// changed, which the string's rules forbid while another thread reads it.
 struct AString::Caches {
+  std::mutex mutex;
+  std::u16string utf8Source;  // the text `utf8` was made from
   std::string utf8;
   std::string local;
 };
@@ -357,13 +364,19 @@ void AString::concatInPlace(const char16_t* s, int n) {
 }
 
 void AString::destroyCaches() noexcept {
-  delete m_caches;
-  m_caches = nullptr;
+  delete m_caches.exchange(nullptr, std::memory_order_acquire);
 }
 
 AString::Caches& AString::caches() const {
-  if (!m_caches) m_caches = new Caches;
-  return *m_caches;
+  Caches* c = m_caches.load(std::memory_order_acquire);
+  if (c) return *c;
+  auto* made = new Caches;
+  if (m_caches.compare_exchange_strong(c, made, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+    return *made;
+  }
+  delete made;  // another thread made it first
+  return *c;
 }
 
 // ---- Construction and assignment ----
@@ -827,18 +840,26 @@ int AString::LoadStringW(unsigned int id) {
 
 // ---- Conversion ----
 
+const std::string& AString::utf8Cache() const {
+  Caches& c = caches();
+  std::lock_guard lock(c.mutex);
+  const std::u16string_view text = view();
+  if (c.utf8Source != text) {
+    c.utf8Source.assign(text);
+    c.utf8.clear();
+    CodePage::appendUtf8(text.data(), text.size(), c.utf8);
+  }
+  return c.utf8;
+}
+
 const char* AString::toUtf8() const {
   if (IsEmpty()) return "";
-  std::string& c = caches().utf8;
-  c.clear();
-  CodePage::appendUtf8(m_pchData, static_cast<size_t>(GetLength()), c);
-  return c.c_str();
+  return utf8Cache().c_str();
 }
 
 std::string AString::toStdString() const {
   if (IsEmpty()) return std::string();
-  toUtf8();
-  return m_caches->utf8;
+  return utf8Cache();
 }
 
 std::string AString::ToUtf8(const AString& s) {
@@ -847,15 +868,15 @@ std::string AString::ToUtf8(const AString& s) {
 
 const char* AString::toLocal8Bit() const {
   if (IsEmpty()) return "";
-  std::string& c = caches().local;
-  c.clear();
-  // wcstombs semantics: the text up to its first 0.
+  // wcstombs semantics: the text up to its first 0. The locale may have changed since the last
+  // call, so the text is converted each time; the cache changes only when the result differs.
+  std::string text;
   const int n = boundedLength16(m_pchData, GetLength());
-  if (!CodePage::utf16ToLocal(m_pchData, static_cast<size_t>(n), c) || c.empty()) {
-    c.clear();
-    return "";
-  }
-  return c.c_str();
+  if (!CodePage::utf16ToLocal(m_pchData, static_cast<size_t>(n), text) || text.empty()) return "";
+  Caches& c = caches();
+  std::lock_guard lock(c.mutex);
+  if (c.local != text) c.local = std::move(text);
+  return c.local.c_str();
 }
 
 AString AString::fromUtf8(const char* s) {

@@ -56,7 +56,7 @@ class ZR_API AString {
   AString(std::u16string_view s);
   AString(const std::u16string& s);
   ~AString() {
-    if (m_caches) destroyCaches();
+    if (m_caches.load(std::memory_order_relaxed)) destroyCaches();
     releaseData(data());
   }
 
@@ -173,6 +173,8 @@ class ZR_API AString {
 
   /// The UTF-8 form, kept in this object's UTF-8 cache: valid until the next UTF-8 conversion
   /// of this object or its destruction. toUtf8, operator const char* and toLatin1 are the same.
+  /// Like every const member, safe on one object from several threads at once: converting
+  /// unchanged text hands out the same cache, so a pointer another thread holds stays valid.
   const char* toUtf8() const;
   operator const char*() const { return toUtf8(); }
   const char* toLatin1() const { return toUtf8(); }
@@ -182,7 +184,8 @@ class ZR_API AString {
   /// UTF-8 of all GetLength() characters.
   static std::string ToUtf8(const AString& s);
   /// The multibyte form in the C library's current LC_CTYPE locale, kept in this object's local
-  /// cache; a static "" when the text cannot be represented or is empty.
+  /// cache (with the same lifetime and thread rules as toUtf8); a static "" when the text cannot
+  /// be represented or is empty.
   const char* toLocal8Bit() const;
 
   static AString fromUtf8(const char* s);
@@ -273,9 +276,13 @@ class ZR_API AString {
   void formatFrom(const char16_t* fmt, va_list args);
   void destroyCaches() noexcept;
   Caches& caches() const;
+  /// The UTF-8 cache, brought up to date with the text.
+  const std::string& utf8Cache() const;
 
   char16_t* m_pchData;
-  mutable Caches* m_caches = nullptr;
+  /// The 8-bit conversions, made on first use; set once (atomically, so that const members may
+  /// race to make it) and freed with the string.
+  mutable std::atomic<Caches*> m_caches{nullptr};
 };
 
 ZR_API AString operator+(const AString& a, const AString& b);

@@ -1,6 +1,7 @@
 // ACalculator: lexical analysis, recursive descent and immediate evaluation of one expression.
 #include "zrutil/geometry/ACalculator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -28,7 +29,7 @@ bool isLetter(int c) {
 
 }  // namespace
 
-ACalculator::ACalculator() : AStack(100) {
+ACalculator::ACalculator() : AStack(kStackCapacity) {
   init();
 }
 
@@ -46,6 +47,8 @@ void ACalculator::init() {
   m_lookahead = kDone;
   m_unit = 0;
   m_decimalSeparator = u'.';
+  std::fill_n(m_carried, kStackCapacity, 0.0);
+  m_carriedCount = 0;
 }
 
 int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
@@ -62,15 +65,31 @@ int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
   m_unit = kNoUnitSeen;
   m_decimalSeparator = zr::platform::LocaleInfo::userDecimalSeparator();
 
+  // What earlier calls left waits aside; a failure puts it back as it was.
+  double before[kStackCapacity];
+  const int beforeCount = takeStack(before);
+  std::copy_n(before, beforeCount, m_carried);
+  m_carriedCount = beforeCount;
   double result = 0.0;
+  bool failed = false;
   try {
     parse();
-    result = Pop();
+    result = pop();
   } catch (const TranslatorError&) {
-    return 0;
+    failed = true;
   } catch (const std::exception&) {  // the stack's "AStack is full" / "AStack is empty"
+    failed = true;
+  }
+  if (failed) {
+    refillStack(before, beforeCount, nullptr, 0);  // what the evaluation pushed is dropped
+    m_carriedCount = 0;
     return 0;
   }
+  // The statements before the last one leave their values on top of the carried ones.
+  double rest[kStackCapacity];
+  const int restCount = takeStack(rest);
+  refillStack(m_carried, m_carriedCount, rest, restCount);
+  m_carriedCount = 0;
   value = result;
 
   if (m_unit != kNoUnitSeen) {
@@ -232,7 +251,7 @@ int ACalculator::lexan() {
             m_unit = k;
           } else {
             // The value before the name is in unit k: express it in the current unit.
-            const double v = Pop();
+            const double v = pop();
             Push(v / AUnits::perInchFactor(k) * AUnits::perInchFactor(m_unit));
           }
         }
@@ -280,8 +299,8 @@ void ACalculator::emit_a(int token, double value) {
     case u'-':
     case u'/':
     case u':': {
-      const double b = Pop();
-      const double a = Pop();
+      const double b = pop();
+      const double a = pop();
       if (token == u'*') {
         Push(a * b);
       } else if (token == u'+') {
@@ -305,6 +324,25 @@ void ACalculator::emit_a(int token, double value) {
     default:
       break;
   }
+}
+
+double ACalculator::pop() {
+  if (Is_Empty() && m_carriedCount > 0) return m_carried[--m_carriedCount];
+  return Pop();
+}
+
+int ACalculator::takeStack(double* out) {
+  int n = 0;
+  while (!Is_Empty() && n < kStackCapacity) out[n++] = Pop();
+  std::reverse(out, out + n);
+  return n;
+}
+
+void ACalculator::refillStack(const double* a, int na, const double* b, int nb) {
+  Make_Empty();
+  const int room = static_cast<int>(GetCapacity());
+  for (int i = std::max(0, na + nb - room); i < na; ++i) Push(a[i]);
+  for (int i = std::max(0, nb - room); i < nb; ++i) Push(b[i]);
 }
 
 int ACalculator::unitIndexOf(const char16_t* name) {

@@ -15,8 +15,11 @@
 /// working on the operand stack it derives from (100 values). The operand stack, the symbol
 /// table (127 names) and the store of their characters persist from one Calculate to the next
 /// on the same instance; a unit name converts the value before it only when it first enters the
-/// table. Copies own their whole state. One thread at a time per instance; the unit names must
-/// have been loaded with AUnits::initialize().
+/// table. A failed Calculate leaves the operand stack as it found it. Values left on the stack by
+/// earlier calls (the first statements of "1;2") stay within reach of later expressions, but an
+/// evaluation always has the whole stack: carried values give way, oldest first, when the room
+/// is needed. Copies own their whole state. One thread at a time per instance; the unit names
+/// must have been loaded with AUnits::initialize().
 class ZR_API ACalculator : public AStack {
  public:
   ACalculator();
@@ -38,6 +41,7 @@ class ZR_API ACalculator : public AStack {
   static constexpr int kBufferSize = 128;
   static constexpr int kLexemeStoreSize = 1024;
   static constexpr int kSymbolTableSize = 128;
+  static constexpr int kStackCapacity = 100;
 
   /// Token codes: the operator characters stand for themselves.
   static constexpr int kNumber = 256;
@@ -67,6 +71,13 @@ class ZR_API ACalculator : public AStack {
   int lookup(const char16_t* name) const;
   int insert(const char16_t* name, int token, double value);
   void emit_a(int token, double value);
+  /// Pops an operand: from the stack, else from the values carried from earlier calls.
+  double pop();
+  /// Empties the stack into `out`, bottom first; returns the count.
+  int takeStack(double* out);
+  /// Refills the stack with `a` then `b` (bottom first), leaving out the first values of `a`
+  /// when both do not fit.
+  void refillStack(const double* a, int na, const double* b, int nb);
   /// The unit index (0 to 9) that `name` spells, ignoring case, or -1.
   static int unitIndexOf(const char16_t* name);
 
@@ -83,4 +94,8 @@ class ZR_API ACalculator : public AStack {
   int m_unit;
   /// The user's decimal separator, read at the start of each Calculate.
   char16_t m_decimalSeparator;
+  /// During Calculate: the values earlier calls left on the stack, bottom first, set aside so
+  /// that the expression has the whole stack; pop() reaches them when the stack runs empty.
+  double m_carried[kStackCapacity];
+  int m_carriedCount;
 };

@@ -30,7 +30,8 @@ class ZR_API AStdioFile : public AFile {
   int Open(AFilePath& path, unsigned flags, AFileException* error, AFile::EFileKind kind);
 
   /// Reads one line of at most `max` - 1 units, keeping its "\n"; null at the end of the file.
-  /// Read errors raise CFileException*.
+  /// Every call with room for a unit reads something: a 2-unit buffer gets the halves of a
+  /// surrogate pair from two calls. Read errors raise CFileException*.
   char16_t* ReadString(char16_t* buffer, unsigned max);
   /// Writes the text in the C library's LC_CTYPE encoding; errors (text the locale cannot
   /// represent included) raise CFileException*.

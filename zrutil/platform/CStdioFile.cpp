@@ -26,6 +26,7 @@ CStdioFile::~CStdioFile() {
 
 bool CStdioFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
   if (m_pStream) Abort();
+  m_pendingUnit = 0;
   if (!CFile::Open(path, flags, error)) return false;
   const int access = fcntl(m_hFile, F_GETFL) & O_ACCMODE;
   const char* mode = access == O_RDONLY ? "r" : access == O_WRONLY ? "w" : "r+";
@@ -54,6 +55,7 @@ void CStdioFile::throwStreamError() const {
 
 unsigned CStdioFile::Read(void* buffer, unsigned count) {
   checkStream();
+  m_pendingUnit = 0;
   if (count == 0) return 0;
   if ((m_openFlags & 3u) == modeWrite) {
     AfxThrowFileException(CFileException::accessDenied, EBADF, m_strFileName.c_str());
@@ -95,6 +97,7 @@ void CStdioFile::Write(const void* buffer, unsigned count) {
 
 uint64_t CStdioFile::Seek(int64_t offset, unsigned from) {
   checkStream();
+  m_pendingUnit = 0;
   int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : from == end ? SEEK_END : -1;
   if (whence < 0 || fseeko(m_pStream, static_cast<off_t>(offset), whence) != 0) {
     int err = whence < 0 ? EINVAL : errno;
@@ -129,6 +132,7 @@ void CStdioFile::Flush() {
 }
 
 void CStdioFile::Close() {
+  m_pendingUnit = 0;
   if (!m_pStream) {
     CFile::Close();
     return;
@@ -140,6 +144,7 @@ void CStdioFile::Close() {
 }
 
 void CStdioFile::Abort() {
+  m_pendingUnit = 0;
   if (!m_pStream) {
     CFile::Abort();
     return;
@@ -153,9 +158,13 @@ char16_t* CStdioFile::ReadString(char16_t* buffer, unsigned max) {
   checkStream();
   if (!buffer || max == 0) return nullptr;
   const size_t room = max - 1;
+  // The second half of a pair split by the previous call comes first.
+  const char16_t carried = room > 0 ? m_pendingUnit : 0;
+  if (carried) m_pendingUnit = 0;
   std::string bytes;
-  size_t units = 0;     // UTF-16 units of the complete characters in `bytes`
-  size_t complete = 0;  // bytes of those characters
+  size_t units = carried ? 1 : 0;  // UTF-16 units of the complete characters so far
+  size_t complete = 0;             // bytes of the complete characters in `bytes`
+  bool split = false;              // the last character is a pair of which one half fits
   std::mbstate_t state{};
   bool eof = false;
   errno = 0;
@@ -179,18 +188,30 @@ char16_t* CStdioFile::ReadString(char16_t* buffer, unsigned max) {
     size_t r = std::mbrtowc(&wc, &bytes.back(), 1, &state);
     if (r == static_cast<size_t>(-2)) continue;  // the character goes on
     size_t need = 1;
-    if (r == static_cast<size_t>(-1)) {
+    const bool invalid = r == static_cast<size_t>(-1);
+    if (invalid) {
       state = std::mbstate_t{};  // undecodable: one unit per byte
       need = bytes.size() - complete;
     } else if (static_cast<unsigned long>(wc) > 0xFFFF) {
       need = 2;
     }
     if (units + need > room) {
-      // The character does not fit: give its bytes back for the next call.
-      for (size_t i = bytes.size(); i > complete; --i) {
-        ungetc(static_cast<unsigned char>(bytes[i - 1]), m_pStream);
+      if (units > 0) {
+        // The character does not fit: give its bytes back for the next call.
+        for (size_t i = bytes.size(); i > complete; --i) {
+          ungetc(static_cast<unsigned char>(bytes[i - 1]), m_pStream);
+        }
+        bytes.resize(complete);
+      } else if (invalid) {
+        // Nothing read yet, so the call must take something: the first undecodable byte alone.
+        for (size_t i = bytes.size(); i > complete + 1; --i) {
+          ungetc(static_cast<unsigned char>(bytes[i - 1]), m_pStream);
+        }
+        bytes.resize(complete + 1);
+      } else {
+        // A pair in a buffer with room for one unit: its halves come from two calls.
+        split = true;
       }
-      bytes.resize(complete);
       break;
     }
     units += need;
@@ -198,12 +219,20 @@ char16_t* CStdioFile::ReadString(char16_t* buffer, unsigned max) {
     if (c == '\n') break;
   }
   if (ferror(m_pStream)) throwStreamError();
-  if (bytes.empty() && eof) return nullptr;
+  if (bytes.empty() && eof && !carried) return nullptr;
+  // The units the bytes decode to: those of the room not taken by the carried half, plus the
+  // half of a split pair that waits for the next call.
+  const size_t decoded = room - (carried ? 1 : 0) + (split ? 1 : 0);
   std::u16string text;
-  if (!zr::platform::CodePage::localToUtf16(bytes.c_str(), text) || text.size() > room ||
+  if (!zr::platform::CodePage::localToUtf16(bytes.c_str(), text) || text.size() > decoded ||
       std::strlen(bytes.c_str()) != bytes.size()) {
     text = zr::platform::CodePage::utf8ToUtf16(bytes.data(), bytes.size());
   }
+  if (split && text.size() == decoded) {
+    m_pendingUnit = text.back();
+    text.pop_back();
+  }
+  if (carried) text.insert(text.begin(), carried);
   if (text.size() > room) text.resize(room);
   text.copy(buffer, text.size());
   buffer[text.size()] = 0;

@@ -38,6 +38,9 @@ class ZR_API CStdioFile : public CFile {
   /// Reads one line of at most `max` - 1 UTF-16 units into `buffer`, keeping its line feed,
   /// and terminates it. Returns `buffer`, or null at the end of the file (or for a null buffer
   /// or `max` 0). Bytes the locale cannot decode are read as UTF-8 (invalid ones as U+FFFD).
+  /// A character that does not fit is left for the next call; only when nothing fits (a 2-unit
+  /// buffer meeting a surrogate pair, or undecodable bytes) does the call take part of it: one
+  /// half of the pair, or one undecodable byte. So every call with room for a unit moves on.
   /// A read error raises CFileException*.
   char16_t* ReadString(char16_t* buffer, unsigned max);
   /// Writes `text` converted to the locale's multibyte encoding. Text the locale cannot
@@ -51,6 +54,9 @@ class ZR_API CStdioFile : public CFile {
 
  private:
   bool textMode() const { return !(m_openFlags & typeBinary); }
+  /// The second half of a surrogate pair that a 2-unit ReadString split; the next ReadString
+  /// returns it first. Cleared by anything that moves or replaces the stream.
+  char16_t m_pendingUnit = 0;
   void checkStream() const;
   [[noreturn]] void throwStreamError() const;
 };

@@ -1,5 +1,7 @@
 // Registry: the Win32-shaped functions over RegistryStore: the two roots, a table of open
 // handles (so that a stale or invented handle is refused, never dereferenced), access checks.
+// A handle is a number drawn from a counter, never a pointer: closed handles are never given
+// out again while the process runs, so a stale copy can only be refused.
 #include "zrutil/platform/Registry.h"
 
 #include <algorithm>
@@ -10,12 +12,6 @@
 #include <vector>
 
 #include "zrutil/platform/RegistryStore.h"
-
-struct HKEY__ {
-  std::shared_ptr<zr::platform::RegistryStore> store;
-  int64_t id = 0;
-  REGSAM access = 0;
-};
 
 namespace {
 
@@ -29,18 +25,23 @@ std::mutex& registryMutex() {
   return *m;
 }
 
-// Open handles; the map owns them. Guarded by registryMutex().
-std::unordered_map<HKEY, std::unique_ptr<HKEY__>>& handles() {
-  static auto* table = new std::unordered_map<HKEY, std::unique_ptr<HKEY__>>;
-  return *table;
-}
-
-// What a handle stands for while the mutex is held: a store, a key id and its access rights.
+// What a handle stands for: a store, a key id and its access rights.
 struct Resolved {
   std::shared_ptr<RegistryStore> store;
   int64_t id = 0;
   REGSAM access = 0;
 };
+
+// Open handles by their number. Guarded by registryMutex().
+std::unordered_map<uintptr_t, Resolved>& handles() {
+  static auto* table = new std::unordered_map<uintptr_t, Resolved>;
+  return *table;
+}
+
+// The number of the last handle given out. Handles are multiples of 4 from 4 upward, so they
+// never meet null or the two roots (which are odd or 2 modulo 4); 62 bits never run out.
+// Guarded by registryMutex().
+uint64_t lastHandle = 0;
 
 bool resolve(HKEY key, Resolved& out) {
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
@@ -50,11 +51,9 @@ bool resolve(HKEY key, Resolved& out) {
     out.access = KEY_ALL_ACCESS;
     return true;
   }
-  auto it = handles().find(key);
+  auto it = handles().find(reinterpret_cast<uintptr_t>(key));
   if (it == handles().end()) return false;
-  out.store = it->second->store;
-  out.id = it->second->id;
-  out.access = it->second->access;
+  out = it->second;
   return true;
 }
 
@@ -63,13 +62,10 @@ std::u16string_view view(const char16_t* s) {
 }
 
 HKEY newHandle(const Resolved& at, int64_t id, REGSAM access) {
-  auto handle = std::make_unique<HKEY__>();
-  handle->store = at.store;
-  handle->id = id;
-  handle->access = access;
-  HKEY key = handle.get();
-  handles().emplace(key, std::move(handle));
-  return key;
+  lastHandle += 4;
+  const auto number = static_cast<uintptr_t>(lastHandle);
+  handles().emplace(number, Resolved{at.store, id, access});
+  return reinterpret_cast<HKEY>(number);
 }
 
 LSTATUS openOrCreate(HKEY key, const char16_t* subKey, REGSAM access, bool create, HKEY* result,
@@ -186,16 +182,8 @@ LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey) {
 
 LSTATUS RegCloseKey(HKEY key) {
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
-  std::unique_ptr<HKEY__> handle;
-  {
-    std::lock_guard lock(registryMutex());
-    auto it = handles().find(key);
-    if (it == handles().end()) return ERROR_INVALID_HANDLE;
-    handle = std::move(it->second);
-    handles().erase(it);
-    // The store's connection may close here when this was its last user; keep that under the
-    // lock, like every other use of a store.
-    handle.reset();
-  }
-  return ERROR_SUCCESS;
+  std::lock_guard lock(registryMutex());
+  // The store's connection may close here when this was its last user; that stays under the
+  // lock, like every other use of a store.
+  return handles().erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -2,6 +2,8 @@
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, nested keys created and opened by "a\\b" paths,
 // binary, string and 32-bit number values, deletion, and handles closed explicitly. Results
 // are Win32 status codes (ERROR_SUCCESS 0, ERROR_FILE_NOT_FOUND 2, ERROR_ACCESS_DENIED 5, ...).
+// Key and value names must be well-formed UTF-16: a name with an unpaired surrogate is refused
+// with ERROR_INVALID_PARAMETER by every function that takes one.
 //
 //   HKEY key = nullptr;
 //   if (RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Acme", 0, nullptr, 0, KEY_READ | KEY_WRITE,
@@ -19,8 +21,9 @@
 #include "zrutil/platform/ZRExport.h"
 
 /// An open registry key. The two roots are predefined values and never need closing; every
-/// other handle comes from RegCreateKeyEx/RegOpenKeyEx and is closed with RegCloseKey. A handle
-/// that is not (or no longer) open is refused with ERROR_INVALID_HANDLE, never dereferenced.
+/// other handle comes from RegCreateKeyEx/RegOpenKeyEx and is closed with RegCloseKey. Handles
+/// are numbers, not addresses, and a closed one is never given out again while the process runs:
+/// a handle that is not (or no longer) open is refused with ERROR_INVALID_HANDLE.
 struct HKEY__;
 typedef HKEY__* HKEY;
 /// Access rights asked for when a key is opened.
@@ -70,8 +73,8 @@ constexpr unsigned REG_OPENED_EXISTING_KEY = 2;
 /// missing levels, in one transaction. `*result` gets the new handle (null on failure);
 /// `disposition`, when given, REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. `reserved`,
 /// `keyClass`, `options` and `security` are accepted for the Win32 shape and ignored. Needs
-/// KEY_CREATE_SUB_KEY on `key`. Empty levels, levels over 255 units and paths deeper than 512
-/// levels give ERROR_INVALID_PARAMETER.
+/// KEY_CREATE_SUB_KEY on `key`. Empty levels, levels over 255 units or with an unpaired
+/// surrogate and paths deeper than 512 levels give ERROR_INVALID_PARAMETER.
 ZR_API LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, unsigned reserved,
                               char16_t* keyClass, unsigned options, REGSAM access, void* security,
                               HKEY* result, unsigned* disposition);

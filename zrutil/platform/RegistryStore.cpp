@@ -290,8 +290,22 @@ int RegistryStore::writeTransaction(const std::function<int()>& body) {
 }
 
 namespace {
-// Splits "a\\b\\c" into its levels; false for an empty level, a level over 255 units or more
-// than 512 levels.
+// False when `name` holds a surrogate that is not part of a pair. SQLite would store such a
+// name in a form that either meets another name or does not read back as the name given.
+bool wellFormed(std::u16string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c > 0xDBFF || i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+// Splits "a\\b\\c" into its levels; false for an empty level, a level over 255 units or
+// with an unpaired surrogate, or more than 512 levels.
 bool splitPath(std::u16string_view path, std::vector<std::u16string_view>& levels) {
   levels.clear();
   if (path.empty()) return true;
@@ -300,7 +314,7 @@ bool splitPath(std::u16string_view path, std::vector<std::u16string_view>& level
     const size_t end = path.find(u'\\', start);
     const std::u16string_view level =
         path.substr(start, end == std::u16string_view::npos ? path.npos : end - start);
-    if (level.empty() || level.size() > kMaxLevelUnits) return false;
+    if (level.empty() || level.size() > kMaxLevelUnits || !wellFormed(level)) return false;
     levels.push_back(level);
     if (static_cast<int>(levels.size()) > kMaxDepth) return false;
     if (end == std::u16string_view::npos) return true;
@@ -351,6 +365,7 @@ int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool cre
 
 int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type,
                             const unsigned char* data, size_t size) {
+  if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
   static const unsigned char empty = 0;
   sqlite3_stmt* s = stmt(kSetValue);
@@ -404,6 +419,7 @@ int RegistryStore::listKeys(int64_t key, std::vector<std::u16string>& names) {
 
 int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& type,
                               std::vector<unsigned char>& data) {
+  if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
   sqlite3_stmt* s = stmt(kGetValue);
   sqlite3_bind_int64(s, 1, key);
@@ -430,6 +446,7 @@ int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& t
 }
 
 int RegistryStore::deleteValue(int64_t key, std::u16string_view name) {
+  if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
   return writeTransaction([&]() -> int {
     bool exists = false;

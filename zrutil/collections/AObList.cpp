@@ -279,8 +279,8 @@ int AObList::torviSerialize(AArchive& ar) {
     if (!ar.isSkipping()) {
       const int count = ar.ReadElementCount(4);
       for (int i = 0; i < count; ++i) {
-        ARoot* item = nullptr;
-        ar >> item;
+        // An owning list adopts what it reads: the archive refuses objects owned elsewhere.
+        ARoot* item = m_ownsItems ? ar.torviReadOwnedObject(this) : ar.torviReadObject();
         if (item) AddTail(item);
       }
     }

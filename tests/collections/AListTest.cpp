@@ -500,6 +500,63 @@ TEST_F(AObListTest, DeepCopyDuplicatesForOwningListsAndSharesOtherwise) {
   EXPECT_EQ(ids(*static_cast<AObList*>(dup.get())), (std::vector<int>{0, 1, 2, 3, -1}));
 }
 
+TEST_F(AObListTest, DeepCopyReadsTheSourceBeforeDeletingWhatItHeld) {
+  {
+    // From its own owned child: the child's objects are duplicated before the child goes.
+    AObList outer(1);
+    auto* child = new AObList(1, 4);
+    for (int i = 0; i < 3; ++i) child->AddTail(new Counted(i));
+    outer.AddTail(child);
+    outer.AddTail(new Counted(9));
+    ASSERT_EQ(outer.deepCopy(*child), 1);
+    EXPECT_EQ(outer.OwnsItems(), 1);
+    EXPECT_EQ(outer.GetBlockSize(), 4);
+    EXPECT_EQ(ids(outer), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Counted::alive, 3);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+  // From a non-owning list that shares objects: those stay alive, the others go.
+  auto* a = new Counted(1);
+  auto* b = new Counted(2);
+  AObList owning(1);
+  owning.AddTail(a);
+  owning.AddTail(b);
+  owning.AddTail(new Counted(3));
+  AObList shared;
+  shared.AddTail(b);
+  shared.AddTail(a);
+  ASSERT_EQ(owning.deepCopy(shared), 1);
+  EXPECT_EQ(owning.OwnsItems(), 0);
+  EXPECT_EQ(ids(owning), (std::vector<int>{2, 1}));
+  EXPECT_EQ(Counted::alive, 2);
+  delete a;
+  delete b;
+}
+
+// An archive reads an object that a list holds twice back into two nodes: an owning list
+// deletes such an object once, with its last node.
+TEST_F(AObListTest, AnObjectHeldTwiceIsDeletedWithItsLastNode) {
+  auto* x = new Counted(1);
+  auto* y = new Counted(2);
+  auto* z = new Counted(3);
+  {
+    AObList list(1);
+    for (Counted* o : {x, y, x, z, y, z}) list.AddTail(o);
+    list.RemoveItem(x);  // a later node still holds x
+    EXPECT_EQ(ids(list), (std::vector<int>{2, 1, 3, 2, 3}));
+    EXPECT_EQ(Counted::destroyed, 0);
+    list.RemoveFrom(list.FindIndex(3));  // y and z are still held by the nodes before
+    EXPECT_EQ(ids(list), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(Counted::destroyed, 0);
+    list.RemoveItem(x);
+    EXPECT_EQ(Counted::destroyed, 1);
+    list.AddTail(y);
+    list.RemoveFrom(list.GetHeadPosition());  // y twice, z once: each deleted once
+    EXPECT_EQ(Counted::destroyed, 3);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 // A list that counts the calls of its virtual RemoveAll: emptying by removal goes through it.
 class CountingList : public AObList {
  public:

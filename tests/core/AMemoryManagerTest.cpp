@@ -77,6 +77,24 @@ TEST(AMemoryManagerTest, DoubleFreeAndNullAreIgnored) {
   EXPECT_EQ(pool.GetChunkCount(), 0);
 }
 
+// Freeing the last unit of a chunk releases the chunk; freeing that pointer again must not
+// read the released memory (the sanitizer build reports it).
+TEST(AMemoryManagerTest, FreeingAgainAfterTheChunkWasReleasedIsIgnored) {
+  for (int units : {1, 3}) {
+    AMemoryManager pool(8, units);
+    std::vector<void*> first;
+    for (int i = 0; i < units; ++i) first.push_back(pool.NewPtr(8));
+    void* other = pool.NewPtr(8);  // a second chunk keeps the pool from being empty
+    ASSERT_EQ(pool.GetChunkCount(), 2);
+    for (void* p : first) pool.FreePtr(p);
+    ASSERT_EQ(pool.GetChunkCount(), 1);
+    for (void* p : first) pool.FreePtr(p);
+    EXPECT_EQ(pool.GetChunkCount(), 1) << units;
+    pool.FreePtr(other);
+    EXPECT_EQ(pool.GetChunkCount(), 0) << units;
+  }
+}
+
 // Many allocations and frees in a mixed order: every live unit is distinct, its contents
 // survive, and an emptied pool holds no chunk.
 TEST(AMemoryManagerTest, MixedWorkloadKeepsUnitsDistinct) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "ArchiveTestSupport.h"
 #include "support/ScratchDir.h"
@@ -31,6 +33,7 @@ class ArCounted : public ARoot {
       for (int i = 0; i < extraWords; ++i) ar << static_cast<unsigned short>(0xAAAA);
     } else {
       ar >> value;
+      if (value < 0) return 0;  // a negative value makes the object refuse itself
     }
     return 1;
   }
@@ -580,6 +583,158 @@ TEST_F(ArchiveTest, FailedReadDeletesEveryObjectItMadeOnce) {
     });
     EXPECT_EQ(ArCounted::live, 0);
   }
+}
+
+// Files whose object graphs could not be deleted safely (an object freed twice, or a
+// deletion that recurses), made by writing such graphs: reading refuses each and deletes what
+// the failed read made.
+TEST_F(ArchiveTest, ReferencesThatWouldGiveAnObjectTwoOwnersAreRefused) {
+  using Kept = std::vector<std::unique_ptr<ARoot>>;
+  const struct {
+    const char* name;
+    std::function<void(AArchive&)> write;
+    std::function<void(AArchive&, Kept&)> read;
+  } rows[] = {
+      {"owning list holding itself",
+       [](AArchive& ar) {
+         AObList list(1);
+         list.AddTail(static_cast<ARoot*>(&list));
+         ar << &list;
+         list.RemoveAll();
+       },
+       [](AArchive& ar, Kept& kept) { kept.emplace_back(ar.torviReadObject()); }},
+      {"two owning lists holding one object",
+       [](AArchive& ar) {
+         ArCounted x;
+         AObList first(1), second(1);
+         first.AddTail(&x);
+         second.AddTail(&x);
+         AObArray both;
+         both.Add(&first);
+         both.Add(&second);
+         ar << &both;
+         first.RemoveAll();
+         second.RemoveAll();
+       },
+       [](AArchive& ar, Kept& kept) { kept.emplace_back(ar.torviReadObject()); }},
+      {"owning list holding the non-owning list being read around it",
+       [](AArchive& ar) {
+         AObList outer(0), inner(1);
+         outer.AddTail(static_cast<ARoot*>(&inner));
+         inner.AddTail(static_cast<ARoot*>(&outer));
+         ar << &outer;
+         inner.RemoveAll();
+       },
+       [](AArchive& ar, Kept& kept) { kept.emplace_back(ar.torviReadObject()); }},
+      {"owning list holding what an earlier read handed over",
+       [](AArchive& ar) {
+         ArCounted x;
+         AObList list(1);
+         list.AddTail(&x);
+         ar << &x << &list;
+         list.RemoveAll();
+       },
+       [](AArchive& ar, Kept& kept) {
+         kept.emplace_back(ar.torviReadObject());
+         kept.emplace_back(ar.torviReadObject());
+       }},
+      {"owning array holding an object of an owning list",
+       [](AArchive& ar) {
+         ArCounted x;
+         AObList list(1);
+         list.AddTail(&x);
+         AObArray array;
+         array.Add(&x);
+         ar << &list;
+         array.torviSerialize(ar);
+         list.RemoveAll();
+       },
+       [](AArchive& ar, Kept& kept) {
+         kept.emplace_back(ar.torviReadObject());
+         AObArray mine(1);  // as a host keeps one
+         mine.torviSerialize(ar);
+       }},
+  };
+  for (const auto& row : rows) {
+    const Bytes bytes = storeWithClassTable(row.write);
+    loadBytes(bytes, [&](AArchive& ar) {
+      ar.readClassTable();
+      Kept kept;
+      EXPECT_EQ(archiveCause([&] { row.read(ar, kept); }), CArchiveException::badIndex) << row.name;
+    });
+    EXPECT_EQ(ArCounted::live, 0) << row.name;
+  }
+}
+
+// What well-formed files hold stays readable: one object in a non-owning list and in an owning
+// one, an owning list holding an object twice, a non-owning list holding itself, and a
+// top-level reference to an object that a list owns.
+TEST_F(ArchiveTest, SharedReferencesWithOneOwnerAreRead) {
+  const Bytes bytes = storeWithClassTable([](AArchive& ar) {
+    ArCounted x, y;
+    AObList plain(0), owning(1);
+    plain.AddTail(&x);
+    plain.AddTail(static_cast<ARoot*>(&plain));
+    owning.AddTail(&x);
+    owning.AddTail(&y);
+    owning.AddTail(&y);
+    AObArray both;
+    both.Add(&plain);
+    both.Add(&owning);
+    ar << &both << &y;
+    owning.RemoveAll();
+  });
+  loadBytes(bytes, [](AArchive& ar) {
+    ar.readClassTable();
+    std::unique_ptr<ARoot> both(ar.torviReadObject());
+    ARoot* y = ar.torviReadObject();
+    auto* array = dynamic_cast<AObArray*>(both.get());
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->GetSize(), 2);
+    // The array read from the file owns nothing: its lists are deleted here.
+    std::unique_ptr<ARoot> plainOwner(array->GetAt(0)), owningOwner(array->GetAt(1));
+    auto* plain = dynamic_cast<AObList*>(plainOwner.get());
+    auto* owning = dynamic_cast<AObList*>(owningOwner.get());
+    ASSERT_TRUE(plain && owning);
+    ASSERT_EQ(plain->GetCount(), 2);
+    ASSERT_EQ(owning->GetCount(), 3);
+    EXPECT_EQ(plain->GetHead(), owning->GetHead());
+    EXPECT_EQ(plain->GetTail(), plain);
+    EXPECT_EQ(owning->GetTail(), y);
+    EXPECT_EQ(ArCounted::live, 2);
+  });
+  EXPECT_EQ(ArCounted::live, 0);
+}
+
+// A read that fails after one of its owning lists adopted an object read before leaves that
+// object to nobody again, so a later owning list may still adopt it.
+TEST_F(ArchiveTest, FailedReadGivesBackWhatItsListsAdopted) {
+  const Bytes bytes = storeWithClassTable([](AArchive& ar) {
+    ArCounted x, refused;
+    refused.value = -1;
+    AObList plain(0), failing(1), later(1);
+    plain.AddTail(&x);
+    failing.AddTail(&x);
+    failing.AddTail(&refused);
+    later.AddTail(&x);
+    ar << &plain << &failing << &later;
+    failing.RemoveAll();
+    later.RemoveAll();
+  });
+  loadBytes(bytes, [](AArchive& ar) {
+    ar.readClassTable();
+    std::unique_ptr<ARoot> plain(ar.torviReadObject());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(archiveCause([&] { ar.torviReadObject(); }), CArchiveException::badClass);
+    // The failed read stopped after the refused object's value; its end marker and the
+    // list's follow.
+    unsigned int markers = 0;
+    ar >> markers;
+    EXPECT_EQ(markers, 0x900D900Du);
+    std::unique_ptr<ARoot> later;
+    EXPECT_EQ(archiveCause([&] { later.reset(ar.torviReadObject()); }), -1);
+  });
+  EXPECT_EQ(ArCounted::live, 0);
 }
 
 TEST_F(ArchiveTest, DeepNestingRaisesInsteadOfExhaustingTheStack) {

@@ -30,7 +30,10 @@ int AObArray::torviSerialize(AArchive& ar) {
     // Each element takes at least its four-byte object number.
     const int count = ar.ReadElementCount(4);
     SetSize(count, -1);
-    for (int i = 0; i < count; ++i) ar >> ElementAt(i);
+    // An owning array adopts what it reads: the archive refuses objects owned elsewhere.
+    for (int i = 0; i < count; ++i) {
+      ElementAt(i) = m_ownsElements ? ar.torviReadOwnedObject(this) : ar.torviReadObject();
+    }
   }
   ar.TagEnd();
   return 1;

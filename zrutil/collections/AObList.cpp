@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "zrutil/collections/ACollectionArchive.h"
 
@@ -79,23 +80,46 @@ int AObList::deepCopy(const ARoot& src) {
   if (ARoot::deepCopy(src) == 0) return 0;
   const AObList* other = dynamic_cast<const AObList*>(&src);
   if (other == nullptr) return 0;
-  if (m_ownsItems) {
-    deleteAllItems();
-  } else {
-    RemoveAll();
-  }
-  m_ownsItems = other->m_ownsItems;
-  m_list.resetWithBlockSize(other->GetBlockSize());
+  // Everything is taken from `other` before this list lets go of its objects: `other` may be
+  // one of them, and a non-owning `other` may hold them too.
+  const int owns = other->m_ownsItems;
+  const int blockSize = other->GetBlockSize();
+  std::vector<std::unique_ptr<ARoot>> copies;
+  std::vector<ARoot*> items;
+  items.reserve(static_cast<size_t>(other->GetCount()));
+  if (owns) copies.reserve(static_cast<size_t>(other->GetCount()));
   for (Core::Node* n = other->m_list.head(); n != nullptr; n = n->next) {
-    if (m_ownsItems) {
-      std::unique_ptr<ARoot> copy(n->data != nullptr ? n->data->duplicate() : nullptr);
-      AddTail(copy.get());
-      copy.release();
+    if (owns) {
+      copies.emplace_back(n->data != nullptr ? n->data->duplicate() : nullptr);
+      items.push_back(copies.back().get());
     } else {
-      AddTail(n->data);
+      items.push_back(n->data);
     }
   }
+  std::vector<ARoot*> old;
+  if (m_ownsItems) {
+    old.reserve(static_cast<size_t>(GetCount()));
+    for (Core::Node* n = m_list.head(); n != nullptr; n = n->next) old.push_back(n->data);
+  }
+  // Objects the copy holds again stay alive.
+  const std::unordered_set<const ARoot*> kept(items.begin(), items.end());
+  RemoveAll();
+  deleteOnce(old, kept);
+  m_ownsItems = owns;
+  m_list.resetWithBlockSize(blockSize);
+  for (size_t i = 0; i < items.size(); ++i) {
+    AddTail(items[i]);
+    if (owns) copies[i].release();
+  }
   return 1;
+}
+
+void AObList::deleteOnce(const std::vector<ARoot*>& objects,
+                         const std::unordered_set<const ARoot*>& kept) {
+  std::unordered_set<const ARoot*> deleted;
+  for (ARoot* object : objects) {
+    if (object != nullptr && !kept.count(object) && deleted.insert(object).second) delete object;
+  }
 }
 
 int AObList::getIndex(const ARoot* item) const {
@@ -128,17 +152,25 @@ void AObList::RemoveItem(const ARoot* item) {
   POSITION pos = Find(item);
   if (pos == nullptr) return;
   RemoveAt(pos);
-  if (m_ownsItems) delete item;
+  // An object the list holds more than once goes with its last node.
+  if (m_ownsItems && Find(item) == nullptr) delete item;
 }
 
 void AObList::RemoveFrom(POSITION pos) {
   Core::Node* stop = Core::node(pos);
+  std::vector<ARoot*> removed;
+  if (m_ownsItems) removed.reserve(static_cast<size_t>(GetCount()));
   while (!IsEmpty()) {
     const bool last = m_list.tail() == stop;
     ARoot* item = unlink(m_list.tail());
-    if (m_ownsItems) delete item;
+    if (m_ownsItems) removed.push_back(item);
     if (last) break;
   }
+  if (removed.empty()) return;
+  // Each removed object is deleted once, and not while a node that stays still holds it.
+  std::unordered_set<const ARoot*> kept;
+  for (Core::Node* n = m_list.head(); n != nullptr; n = n->next) kept.insert(n->data);
+  deleteOnce(removed, kept);
 }
 
 void AObList::getItemPosList(APtrList* records, const AObList* items, long startIndex) const {
@@ -247,8 +279,8 @@ int AObList::torviSerialize(AArchive& ar) {
     if (!ar.isSkipping()) {
       const int count = ar.ReadElementCount(4);
       for (int i = 0; i < count; ++i) {
-        ARoot* item = nullptr;
-        ar >> item;
+        // An owning list adopts what it reads: the archive refuses objects owned elsewhere.
+        ARoot* item = m_ownsItems ? ar.torviReadOwnedObject(this) : ar.torviReadObject();
         if (item) AddTail(item);
       }
     }

@@ -2,7 +2,9 @@
 //
 // The node mechanics are those of APtrList. An owning list deletes its objects in its
 // destructor, deepCopy, RemoveItem and RemoveFrom; RemoveHead/RemoveTail/RemoveAt/RemoveAll only
-// unlink. Item position records remember where objects stand so they can be removed and put back:
+// unlink. An object held by several nodes (as a list read back from an archive may hold it) is
+// deleted once, when no node holds it any more. Item position records remember where objects stand
+// so they can be removed and put back:
 //   APtrList* records = new APtrList;
 //   list.getItemPosList(records, &selection, -1);
 //   list.deleteItems(records, 0);  ...  list.insertItems(records);
@@ -10,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "zrutil/collections/AListCore.h"
 #include "zrutil/collections/APosition.h"
@@ -48,9 +52,11 @@ class ZR_API AObList : public ARoot {
   virtual POSITION InsertBefore(POSITION pos, ARoot* item);
   virtual POSITION InsertAfter(POSITION pos, ARoot* item);
 
-  /// Empties this list (deleting its objects when it owns them), takes over `src`'s ownership
-  /// flag and block size, then appends `src`'s objects (duplicates when owning, the same
-  /// pointers otherwise). 0 when `src` is this list or not an AObList.
+  /// Empties this list (deleting its objects when it owns them, except those the copy holds
+  /// again), takes over `src`'s ownership flag and block size, then appends `src`'s objects
+  /// (duplicates when owning, the same pointers otherwise). `src` is read before anything is
+  /// deleted, so it may be one of this list's objects. 0 when `src` is this list or not an
+  /// AObList.
   int deepCopy(const ARoot& src) override;
   /// The archive form: tag 1 the ownership flag and block size, tag 2 the count and the
   /// objects from head to tail. Reading appends to the list.
@@ -126,11 +132,12 @@ class ZR_API AObList : public ARoot {
   /// Inserts `item` after the first node holding `after`, or at the head when `after` is null.
   /// Nothing happens when `after` is not in the list.
   void InsertItem(ARoot* item, ARoot* after);
-  /// Removes the first node holding `item` and deletes `item` when the list owns its objects.
-  /// Nothing happens when it is not in the list.
+  /// Removes the first node holding `item` and deletes `item` when the list owns its objects
+  /// and no other node holds it. Nothing happens when it is not in the list.
   void RemoveItem(const ARoot* item);
-  /// Removes the nodes from the tail backwards up to and including `pos`, deleting each object
-  /// when the list owns them. A `pos` that is not in the list (or null) empties the list.
+  /// Removes the nodes from the tail backwards up to and including `pos`, deleting each removed
+  /// object once when the list owns them, unless a remaining node still holds it. A `pos` that
+  /// is not in the list (or null) empties the list.
   void RemoveFrom(POSITION pos);
 
   /// Appends to `records` one new ItemPos (as void*) per object of `items`, head to tail. With
@@ -157,6 +164,9 @@ class ZR_API AObList : public ARoot {
   ARoot* unlink(Core::Node* n);
   /// Removes every node from the head, deleting each non-null object.
   void deleteAllItems();
+  /// Deletes each distinct non-null object of `objects` that is not in `kept`, in order.
+  static void deleteOnce(const std::vector<ARoot*>& objects,
+                         const std::unordered_set<const ARoot*>& kept);
 
   Core m_list;
   int m_ownsItems;

@@ -88,6 +88,12 @@ unsigned char* AMemoryManager::newChunk() {
   if (m_chunkSize == 0) throw std::bad_alloc();
   auto* chunk = static_cast<unsigned char*>(std::malloc(m_chunkSize));
   if (!chunk) throw std::bad_alloc();
+  try {
+    m_held.insert(chunk);
+  } catch (...) {
+    std::free(chunk);
+    throw;
+  }
   // All links null, every owner word null (a free unit).
   std::memset(chunk, 0, kHeader);
   setCount(chunk, m_unitsPerBlock);
@@ -122,15 +128,24 @@ void* AMemoryManager::NewPtr(size_t size) {
 
 void AMemoryManager::FreePtr(void* p) {
   if (m_chunks == nullptr || p == nullptr) return;
-  unsigned char* ownerWord = static_cast<unsigned char*>(p) - kOwnerWord;
-  unsigned char* chunk = getLink(ownerWord, 0);
-  if (chunk == nullptr) return;  // already free
+  // Only the owner word of a unit of a chunk the pool still holds is read: freeing a pointer
+  // again after its chunk was released must not touch the released memory.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p) - kOwnerWord;
+  auto it = m_held.upper_bound(reinterpret_cast<unsigned char*>(at));
+  if (it == m_held.begin()) return;
+  unsigned char* chunk = *--it;
+  const uintptr_t offset = at - reinterpret_cast<uintptr_t>(chunk);
+  const size_t unitBytes = static_cast<size_t>(m_stride) + kOwnerWord;
+  if (offset < kHeader || offset >= m_chunkSize || (offset - kHeader) % unitBytes != 0) return;
+  unsigned char* ownerWord = chunk + offset;
+  if (getLink(ownerWord, 0) != chunk) return;  // already free
   setLink(ownerWord, 0, nullptr);
   const int32_t count = getCount(chunk);
   if (count + 1 == m_unitsPerBlock) {
     // Every unit is free again: the chunk goes back to the system.
     if (count > 0) unlink(chunk, kPrevFree, kNextFree, m_freeChunks);
     unlink(chunk, kPrev, kNext, m_chunks);
+    m_held.erase(chunk);
     std::free(chunk);
     return;
   }

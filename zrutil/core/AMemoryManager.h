@@ -2,8 +2,9 @@
 //
 // Units live in chunks of `unitsPerBlock`. A chunk is one allocation: four chunk links (all
 // chunks, chunks with free units), a free-unit count, then the units, each an 8-byte owner word
-// (null when free, the chunk when used) followed by the payload. The owner word lets FreePtr
-// find its chunk in constant time; a chunk whose units are all free again is released.
+// (null when free, the chunk when used) followed by the payload. A chunk whose units are all
+// free again is released. FreePtr first looks the pointer up among the chunks the pool still
+// holds (ordered by address), so that a pointer whose chunk is gone is never read.
 // Payloads are aligned to 4 bytes. A pool belongs to one thread at a time.
 //
 //   AMemoryManager pool(sizeof(Node), 64);
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include "zrutil/platform/ZRExport.h"
 
@@ -29,7 +31,8 @@ class ZR_API AMemoryManager {
   /// throws std::bad_alloc.
   void* NewPtr(size_t size);
   /// Returns a unit to its chunk. Only for pointers from NewPtr of this pool; freeing the same
-  /// pointer twice is ignored.
+  /// pointer twice is ignored, also after its chunk was released, as long as no later NewPtr
+  /// handed the unit out again.
   void FreePtr(void* p);
   unsigned int GetUnitSize() const { return m_unitSize; }
 
@@ -51,4 +54,5 @@ class ZR_API AMemoryManager {
   size_t m_chunkSize;
   unsigned char* m_chunks = nullptr;      // head of the list of all chunks
   unsigned char* m_freeChunks = nullptr;  // head of the list of chunks with free units
+  std::set<unsigned char*> m_held;        // every chunk, for checking pointers before use
 };

@@ -61,27 +61,48 @@ struct AArchive::ClassTable {
 // written, so new numbers normally arrive in order and land in `dense`; a reader that skipped
 // data holding objects sees gaps, whose later numbers are kept in `sparse` so that a hostile
 // number cannot make the table allocate without bound.
+//
+// Each entry also records who deletes the object and whether its body is still being read, so
+// that a file cannot hand one object to two owners or make an object own an ancestor (itself
+// included): either would make deleting what was read free an object twice or recurse.
 struct AArchive::LoadTable {
-  std::vector<ARoot*> dense{nullptr};
-  std::map<uint64_t, ARoot*> sparse;
+  struct Entry {
+    ARoot* object = nullptr;
+    const void* owner = nullptr;
+    bool reading = false;
+  };
+  std::vector<Entry> dense{Entry{}};
+  std::map<uint64_t, Entry> sparse;
   uint64_t size = 1;
+  // Object bodies being read, by any archive sharing the table.
+  int depth = 0;
 
-  ARoot* get(uint64_t k) const {
-    if (k < dense.size()) return dense[k];
+  Entry* find(uint64_t k) {
+    if (k < dense.size()) return &dense[k];
     auto it = sparse.find(k);
-    return it == sparse.end() ? nullptr : it->second;
+    return it == sparse.end() ? nullptr : &it->second;
   }
+  ARoot* get(uint64_t k) {
+    const Entry* e = find(k);
+    return e ? e->object : nullptr;
+  }
+  // Sets entry `k` to a fresh entry for `object`.
   void put(uint64_t k, ARoot* object) {
     if (k < dense.size()) {
-      dense[k] = object;
+      dense[k] = Entry{object};
     } else if (k == dense.size() && sparse.empty()) {
-      dense.push_back(object);
+      dense.push_back(Entry{object});
     } else {
-      sparse[k] = object;
+      sparse[k] = Entry{object};
     }
     if (k >= size) size = k + 1;
   }
 };
+
+namespace {
+// The owner of a new object returned to a caller that is not reading an object body.
+constexpr char kCallerOwns = 0;
+}  // namespace
 
 AArchive::AArchive(AFile* file, unsigned mode, int bufSize, void* buf, int version)
     : CArchive(file ? static_cast<CFile*>(*file) : nullptr, mode, bufSize, buf),
@@ -564,7 +585,7 @@ AArchive::LoadTable& AArchive::loadTable() {
   return *m_pLoadTable;
 }
 
-void AArchive::discardCreated(size_t start) {
+void AArchive::discardCreated(size_t start, size_t adoptedStart) {
   // Library containers let go of their elements first, so that every object below is deleted
   // exactly once whoever held it; objects deleted by their owners are recorded by the log.
   for (size_t i = start; i < m_created.size(); ++i) {
@@ -585,15 +606,39 @@ void AArchive::discardCreated(size_t start) {
   LoadTable& table = loadTable();
   for (size_t i = start; i < m_created.size(); ++i) table.put(m_created[i].second, nullptr);
   m_created.resize(start);
+  // Objects read before that a discarded container adopted belong to nobody again.
+  for (size_t i = adoptedStart; i < m_adopted.size(); ++i) {
+    if (LoadTable::Entry* e = table.find(m_adopted[i])) e->owner = nullptr;
+  }
+  m_adopted.resize(adoptedStart);
+}
+
+void AArchive::adopt(uint64_t number, const void* owner) {
+  LoadTable::Entry* e = loadTable().find(number);
+  if (!e || !e->object || e->owner == owner) return;
+  if (e->reading || e->owner) throwBare(CArchiveException::badIndex);
+  if (m_nReadDepth > 0) m_adopted.push_back(number);
+  e->owner = owner;
 }
 
 ARoot* AArchive::torviReadObject() {
+  return readObject(nullptr);
+}
+
+ARoot* AArchive::torviReadOwnedObject(const void* owner) {
+  return readObject(owner);
+}
+
+ARoot* AArchive::readObject(const void* owner) {
   if (m_nSkip) return nullptr;
   if (IsStoring()) throwCause(CArchiveException::writeOnly);
   LoadTable& table = loadTable();
   unsigned int number = 0;
   load(number);
-  if (number < table.size) return table.get(number);
+  if (number < table.size) {
+    if (owner) adopt(number, owner);
+    return table.get(number);
+  }
 
   const AString name = myReadClass();
   const unsigned long long length = readLength();
@@ -603,10 +648,13 @@ ARoot* AArchive::torviReadObject() {
   if (!object) throwBare(CArchiveException::badClass);
   if (!m_destroyed.empty()) m_destroyed.erase(object);
   const size_t start = m_created.size();
+  const size_t adoptedStart = m_adopted.size();
   m_created.emplace_back(object, number);
   table.put(number, object);
+  table.find(number)->reading = true;
 
   ++m_nReadDepth;
+  ++table.depth;
   try {
     if (!object->torviSerialize(*this)) throwBare(CArchiveException::badClass);
     m_nObjectSchema = 0xFFFFFFFFu;
@@ -625,15 +673,25 @@ ARoot* AArchive::torviReadObject() {
     }
   } catch (...) {
     --m_nReadDepth;
+    --table.depth;
     m_nObjectSchema = 0xFFFFFFFFu;
-    discardCreated(start);
+    discardCreated(start, adoptedStart);
     if (m_nReadDepth == 0) m_destroyed.clear();
     throw;
   }
   --m_nReadDepth;
+  --table.depth;
+  LoadTable::Entry& entry = *table.find(number);
+  entry.reading = false;
+  if (owner) {
+    entry.owner = owner;
+  } else if (table.depth == 0) {
+    entry.owner = &kCallerOwns;
+  }
   if (m_nReadDepth == 0) {
     // The objects now belong to the caller.
     m_created.clear();
+    m_adopted.clear();
     m_destroyed.clear();
   }
   return object;

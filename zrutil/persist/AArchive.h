@@ -102,9 +102,18 @@ class ZR_API AArchive : public CArchive {
   /// its class, body length and end marker). Returns 1.
   int torviWriteObject(const ARoot* object);
   /// Reads an object written by torviWriteObject: null, an object read before, or a new one
-  /// made through the class factory (owned by the caller). Null while skipping. Damaged data
-  /// raise CArchiveException; the objects made by a failed read are deleted.
+  /// made through the class factory. Null while skipping. Damaged data raise CArchiveException;
+  /// the objects made by a failed read are deleted. A new object returned to a caller that is
+  /// not itself reading an object body is owned by that caller: no container read later may
+  /// adopt it. Inside an object body, a new object belongs to nobody until a container adopts it
+  /// through torviReadOwnedObject.
   ARoot* torviReadObject();
+  /// As torviReadObject, for a reader that deletes the object: `owner` (a container, say)
+  /// adopts it. A reference to an object that another owner (or the caller of an earlier read)
+  /// holds, or to an object whose body is still being read (the owner itself or one of its
+  /// ancestors), raises badIndex: deleting such a graph would free an object twice or recurse.
+  /// The same owner may adopt an object more than once.
+  ARoot* torviReadOwnedObject(const void* owner);
   /// The class name stored for `object`.
   AString getClassID(const ARoot* object) const;
 
@@ -190,9 +199,15 @@ class ZR_API AArchive : public CArchive {
   void writeStringLength(unsigned long long n);
   ClassTable& classTable();
   LoadTable& loadTable();
+  /// Reads an object that `owner` adopts; null `owner` for a plain reference.
+  ARoot* readObject(const void* owner);
+  /// Gives the object numbered `number` to `owner`, or raises badIndex when it is owned
+  /// elsewhere or still being read.
+  void adopt(uint64_t number, const void* owner);
   /// Deletes the objects created since entry `start` of the creation record after a failed
-  /// read, each exactly once, and forgets them in the load table.
-  void discardCreated(size_t start);
+  /// read, each exactly once, and forgets them in the load table; the adoptions since entry
+  /// `adoptedStart` of their record are undone.
+  void discardCreated(size_t start, size_t adoptedStart);
 
   AFile* m_pAFile;
   int m_nVersion;
@@ -203,9 +218,11 @@ class ZR_API AArchive : public CArchive {
   std::shared_ptr<ClassTable> m_pClassTable;
   std::shared_ptr<LoadTable> m_pLoadTable;
   std::vector<std::unique_ptr<ARoot>> m_substitutes;
-  // Objects made by the reads in progress, with their numbers, and the objects destroyed
-  // while cleaning up after a failed read.
+  // Objects made by the reads in progress, with their numbers, the numbers of objects read
+  // before that those reads gave to an owner, and the objects destroyed while cleaning up
+  // after a failed read.
   std::vector<std::pair<ARoot*, uint64_t>> m_created;
+  std::vector<uint64_t> m_adopted;
   std::unordered_set<const ARoot*> m_destroyed;
   int m_nReadDepth = 0;
 };

@@ -1,13 +1,13 @@
 // AFilePath and its free functions: path text operations, the library's folders, temporary
-// files, nested folder creation, link resolution, and copying of files and trees. Every OS call
-// goes through zr::platform::FileSystem.
+// files, nested folder creation, link resolution, copying of files and trees, and the archive
+// form. Every OS call goes through zr::platform::FileSystem. The listing into a string array
+// comes with the collections (AFilePathList.cpp).
 #include "zrutil/persist/AFilePath.h"
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "zrutil/collections/AStringArray.h"
 #include "zrutil/persist/AArchive.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/runtime/ZRMessageBox.h"
@@ -123,13 +123,6 @@ AFilePath::operator const char16_t*() const noexcept {
   return m_path.GetString();
 }
 
-AString& AString::operator=(const AFilePath& path) {
-  return *this = path.GetFullPath();
-}
-AString& AString::operator+=(const AFilePath& path) {
-  return *this += path.GetFullPath();
-}
-
 // ---- Comparison ----
 
 bool AFilePath::operator==(const AFilePath& other) const {
@@ -234,20 +227,6 @@ int AFilePath::isDirectory() const {
 
 int AFilePath::isValid() const {
   return FileSystem::exists(native(parentText(m_path))) ? 1 : 0;
-}
-
-// ---- Listing ----
-
-int AFilePath::List(AStringArray& names, int includeDirectories) const {
-  names.RemoveAll();
-  if (!isDirectory()) return 0;
-  std::vector<FileSystem::DirEntry> entries;
-  if (FileSystem::listDirectory(native(m_path), entries) != 0) return 0;
-  for (const FileSystem::DirEntry& entry : entries) {
-    if (entry.type == FileSystem::EntryType::Directory && includeDirectories == 0) continue;
-    names.Add(fromNative(entry.name));
-  }
-  return 1;
 }
 
 // ---- Folders and temporary files ----

@@ -506,8 +506,10 @@ TEST_F(AObListTest, DeepCopyReadsTheSourceBeforeDeletingWhatItHeld) {
     AObList outer(1);
     auto* child = new AObList(1, 4);
     for (int i = 0; i < 3; ++i) child->AddTail(new Counted(i));
-    outer.AddTail(child);
+    // As an object: AddTail(AObList*) would append the child's items instead.
+    outer.AddTail(static_cast<ARoot*>(child));
     outer.AddTail(new Counted(9));
+    ASSERT_EQ(outer.GetCount(), 2);
     ASSERT_EQ(outer.deepCopy(*child), 1);
     EXPECT_EQ(outer.OwnsItems(), 1);
     EXPECT_EQ(outer.GetBlockSize(), 4);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "zrutil/core/ALocaleSwitcherEx.h"
-#include "zrutil/docscan/DscFile.h"
-#include "zrutil/docscan/DscScanner.h"
+#include "zrutil/docscan/internal/DscFile.h"
+#include "zrutil/docscan/internal/DscScanner.h"
 #include "zrutil/platform/FileSystem.h"
 
+using zr::detail::DscFile;
+using zr::detail::DscScanner;
 using zr::platform::FileSystem;
 
 namespace {

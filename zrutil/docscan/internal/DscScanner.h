@@ -13,7 +13,9 @@
 #include <unordered_map>
 
 #include "zrutil/docscan/DSCInfo.h"
-#include "zrutil/docscan/DscFile.h"
+#include "zrutil/docscan/internal/DscFile.h"
+
+namespace zr::detail {
 
 /// Fills `info` (zero-filled, owned by the caller) from `file`. The caller holds the numeric
 /// locale lock; allocation failures of single items leave them out, std::bad_alloc from the
@@ -101,3 +103,5 @@ class DscScanner {
   size_t m_paramCapacity = 0;  // room for text in its block
   std::unordered_map<std::string, DSCColor*> m_colorIndex;
 };
+
+}  // namespace zr::detail

@@ -2,7 +2,7 @@
 // tree of ids under the root key 0; each key holds named values of a type and bytes. The
 // Win32-shaped functions of Registry.h are the public door; this class is their engine.
 //
-//   auto store = zr::platform::RegistryStore::forRoot(zr::platform::RegistryStore::Root::user);
+//   auto store = zr::detail::RegistryStore::forRoot(zr::detail::RegistryStore::Root::user);
 //   int64_t key = 0; bool created = false;
 //   store->openKey(0, u"Software\\Acme", true, key, created);   // status 0 on success
 #pragma once
@@ -18,7 +18,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace zr::platform {
+namespace zr::detail {
 
 /// Not thread-safe by itself: Registry.cpp serialises every call with one process-wide mutex.
 /// Statuses are the Win32 codes of Registry.h (0 success). Every write is one
@@ -105,4 +105,4 @@ class RegistryStore {
   bool reported_ = false;
 };
 
-}  // namespace zr::platform
+}  // namespace zr::detail

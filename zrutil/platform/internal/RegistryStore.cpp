@@ -1,6 +1,6 @@
 // RegistryStore: the SQLite side of the registry: database paths, first-use creation with
 // private modes, the schema, cached statements and one transaction per write.
-#include "zrutil/platform/RegistryStore.h"
+#include "zrutil/platform/internal/RegistryStore.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 
 #include "zrutil/platform/Registry.h"
 
-namespace zr::platform {
+namespace zr::detail {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
@@ -494,4 +494,4 @@ int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
   });
 }
 
-}  // namespace zr::platform
+}  // namespace zr::detail

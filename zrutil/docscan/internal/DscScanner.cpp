@@ -1,6 +1,6 @@
 // DscScanner: the scan phases of QuickDSC over comment lines, value decoding, colours, plate
 // files, previews, ICC profiles, the measurement chart and the separation rescan.
-#include "zrutil/docscan/DscScanner.h"
+#include "zrutil/docscan/internal/DscScanner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include "zrutil/platform/CodePage.h"
 
 using zr::platform::CodePage;
+
+namespace zr::detail {
 
 namespace {
 
@@ -1196,3 +1198,5 @@ void DscScanner::setPlateColor(std::string_view value) {
   if (!m_lastPage) return;
   replaceText(m_lastPage->plateColor, makeText(decodeValue(value)));
 }
+
+}  // namespace zr::detail

@@ -88,6 +88,7 @@
 #include "zrutil/platform/CalendarTime.h"
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/ConsoleMessageBoxPresenter.h"
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/IStorage.h"
 #include "zrutil/platform/IStream.h"

@@ -18,13 +18,15 @@
 #include <charconv>
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "zrutil/platform/Diagnostics.h"
 
 namespace zr::platform {
 
@@ -161,7 +163,8 @@ unsigned readAnsiSetting() {
   const char* end = value + std::strlen(value);
   auto [ptr, ec] = std::from_chars(value, end, cp);
   if (ec == std::errc() && ptr == end && cp != 0 && findCodec(cp)) return cp;
-  std::fprintf(stderr, "zrutil: ZRUTIL_ACP=%s is not a known code page; using 1252\n", value);
+  DiagnosticSink::report(std::string("zrutil: ZRUTIL_ACP=") + value +
+                         " is not a known code page; using 1252");
   return 1252;
 }
 

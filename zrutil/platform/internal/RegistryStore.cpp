@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/Registry.h"
 
 namespace zr::detail {
@@ -142,10 +142,10 @@ void RegistryStore::closeDatabase() {
 void RegistryStore::report(const std::string& text) {
   if (reported_) return;
   reported_ = true;
-  std::fprintf(stderr, "zrutil registry: %s\n", text.c_str());
+  zr::platform::DiagnosticSink::report("zrutil registry: " + text);
 }
 
-int RegistryStore::fail(int rc, const char* what, int fallback) {
+int RegistryStore::fail(int rc, const char* what, int fallback, bool opening) {
   const int primary = rc & 0xFF;
   int status = fallback;
   switch (primary) {
@@ -167,7 +167,7 @@ int RegistryStore::fail(int rc, const char* what, int fallback) {
     default:
       break;
   }
-  if (status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
+  if (opening || status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
     const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     report("the database '" + path_ + "' is " + (status == ERROR_BADDB ? "damaged" : "unusable") +
            " (" + what + ": " + message + "); registry calls on it fail with status " +
@@ -198,13 +198,7 @@ int RegistryStore::openDatabase() {
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   db_ = db;
   pid_ = static_cast<int>(getpid());
-  if (rc != SQLITE_OK) {
-    const int status = fail(rc, "open", ERROR_CANTOPEN);
-    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
-           "); registry calls on it fail with status " + std::to_string(status));
-    closeDatabase();
-    return status;
-  }
+  if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);
   // WAL lets readers go on while one process writes; NORMAL synchronisation keeps every
@@ -221,13 +215,7 @@ int RegistryStore::openDatabase() {
   for (int i = 0; rc == SQLITE_OK && i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
   }
-  if (rc != SQLITE_OK) {
-    const int status = fail(rc, "setup", ERROR_CANTOPEN);
-    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
-           "); registry calls on it fail with status " + std::to_string(status));
-    closeDatabase();
-    return status;
-  }
+  if (rc != SQLITE_OK) return fail(rc, "setup", ERROR_CANTOPEN, true);
   return ERROR_SUCCESS;
 }
 

@@ -23,8 +23,8 @@ namespace zr::detail {
 /// Not thread-safe by itself: Registry.cpp serialises every call with one process-wide mutex.
 /// Statuses are the Win32 codes of Registry.h (0 success). Every write is one
 /// transaction, so a process killed at any moment leaves each value either old or new. A
-/// database that cannot be opened or is damaged fails each call with a status and writes one
-/// line to standard error; the next call tries again.
+/// database that cannot be opened or is damaged fails each call with a status and reports one
+/// line to the diagnostic sink (zr::platform::DiagnosticSink); the next call tries again.
 class RegistryStore {
  public:
   enum class Root { user, machine };
@@ -86,8 +86,9 @@ class RegistryStore {
   int ensureOpen();
   int openDatabase();
   void closeDatabase();
-  /// Maps an SQLite result to a status; damage and failures to open are reported once.
-  int fail(int rc, const char* what, int fallback);
+  /// Maps an SQLite result to a status. Damage, and any failure while `opening`, is reported
+  /// (once in the store's life) and closes the database, so that the next call tries afresh.
+  int fail(int rc, const char* what, int fallback, bool opening = false);
   void report(const std::string& text);
   /// The statement, reset and unbound.
   sqlite3_stmt* stmt(Stmt which);

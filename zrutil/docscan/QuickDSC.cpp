@@ -83,11 +83,7 @@ void QuickDSCFree(DSCInfo* info) {
     std::free(p);
     p = next;
   }
-  if (info->chart) {
-    std::free(info->chart->pageTitle);
-    std::free(info->chart->patches);
-    std::free(info->chart);
-  }
+  DscScanner::freeChart(info->chart);
   std::free(info->title);
   std::free(info->creator);
   std::free(info->forWhom);

@@ -537,6 +537,10 @@ void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out, Inval
 }
 
 std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n) {
+  return utf16ToWide(src, n, LoneSurrogate::kReplace);
+}
+
+std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n, LoneSurrogate lone) {
   std::wstring out;
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -544,12 +548,62 @@ std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (c >= 0xD800 && c <= 0xDFFF && lone == LoneSurrogate::kReplace) {
       c = 0xFFFD;
     }
     out += static_cast<wchar_t>(c);
   }
   return out;
+}
+
+size_t CodePage::utf8CharLength(const char* src, size_t n) {
+  if (n == 0) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  const unsigned c = s[0];
+  if (c < 0x80) return 1;
+  size_t extra;
+  unsigned min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    extra = 2, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (extra >= n) return 0;
+  unsigned cp = c & (0x3Fu >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned t = s[k];
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (t & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+bool CodePage::isValidUtf8(const char* src, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (static_cast<unsigned char>(src[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = utf8CharLength(src + i, n - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool CodePage::isWellFormedUtf16(const char16_t* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = src[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c > 0xDBFF || i + 1 == n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF) return false;
+    ++i;
+  }
+  return true;
 }
 
 std::u16string CodePage::wideToUtf16(const wchar_t* src, size_t n) {

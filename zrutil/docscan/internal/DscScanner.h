@@ -40,6 +40,8 @@ class DscScanner {
   static size_t decodeString(std::string_view value, std::string& out);
   /// UTF-8 converted to the ANSI code page; false (out untouched) when `text` is not valid UTF-8.
   static bool utf8ToAnsi(std::string_view text, std::string& out);
+  /// Frees a chart with its title and patches (null is allowed).
+  static void freeChart(DSCChart* chart);
 
  private:
   struct Line {

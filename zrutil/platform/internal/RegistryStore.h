@@ -97,6 +97,11 @@ class RegistryStore {
   /// Opens the database and checks that `key` still exists: ERROR_KEY_DELETED when not.
   int checkKey(int64_t key, const char* what);
   int findChild(int64_t parent, std::u16string_view name, int64_t& id);
+  /// Walks `levels` down from key `parent` and sets `id` to the last one's key. With `make`,
+  /// missing levels are created and `created` tells whether the last one was new; without,
+  /// ERROR_FILE_NOT_FOUND. ERROR_KEY_DELETED when `parent` no longer exists.
+  int walkPath(int64_t parent, const std::vector<std::u16string_view>& levels, bool make,
+               int64_t& id, bool& created);
   int writeTransaction(const std::function<int()>& body);
 
   std::string path_;

@@ -541,18 +541,22 @@ std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n) {
 }
 
 std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n, LoneSurrogate lone) {
-  std::wstring out;
-  out.reserve(n);
+  // Collation converts both strings on every call: fill a sized string rather than append.
+  std::wstring out(n, L'\0');
+  wchar_t* d = out.data();
   for (size_t i = 0; i < n; ++i) {
     char32_t c = src[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF && lone == LoneSurrogate::kReplace) {
-      c = 0xFFFD;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+        ++i;
+      } else if (lone == LoneSurrogate::kReplace) {
+        c = 0xFFFD;
+      }
     }
-    out += static_cast<wchar_t>(c);
+    *d++ = static_cast<wchar_t>(c);
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
 }
 

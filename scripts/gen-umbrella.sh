@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates zrutil/zrutil.h, the umbrella header that includes every public header.
+# Regenerates zrutil/zrutil.h, the umbrella header that includes every public header (headers
+# under an internal/ folder are the library's own and stay out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 {
@@ -9,5 +10,5 @@ cd "$(dirname "$0")/.."
   echo "#pragma once"
   echo
   echo "#include \"zrutil/ZRVersion.h\""
-  find zrutil -mindepth 2 -name '*.h' | LC_ALL=C sort | sed 's/.*/#include "&"/'
+  find zrutil -mindepth 2 -name '*.h' -not -path '*/internal/*' | LC_ALL=C sort | sed 's/.*/#include "&"/'
 } > zrutil/zrutil.h

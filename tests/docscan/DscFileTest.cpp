@@ -1,7 +1,7 @@
 // Tests of the comment-line reader under the DSC scanner: the line-start test inside and across
 // blocks, a line cut by a block boundary (joined, or returned as it stands), the end of the
 // PostScript section, and repositioning onto a block's first byte.
-#include "zrutil/docscan/DscFile.h"
+#include "zrutil/docscan/internal/DscFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
+
+using zr::detail::DscFile;
 
 namespace {
 

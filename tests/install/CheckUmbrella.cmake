@@ -1,6 +1,11 @@
-# Fails when a public header under zrutil/<subsystem>/ is missing from the umbrella header.
+# Fails when a public header under zrutil/<subsystem>/ is missing from the umbrella header, or
+# when the umbrella header includes an internal one (under an internal/ folder).
 file(READ ${SOURCE_DIR}/zrutil/zrutil.h umbrella)
 file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/zrutil/*/*.h)
+list(FILTER headers EXCLUDE REGEX "/internal/")
+if(umbrella MATCHES "#include \"[^\"]*/internal/[^\"]*\"")
+  message(FATAL_ERROR "zrutil/zrutil.h includes an internal header: ${CMAKE_MATCH_0}")
+endif()
 set(missing "")
 foreach(h ${headers})
   string(FIND "${umbrella}" "#include \"${h}\"" pos)

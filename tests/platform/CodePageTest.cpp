@@ -396,3 +396,50 @@ TEST(CodePageTest, WideTextAndUtf16BothWays) {
   const wchar_t beyond[] = {static_cast<wchar_t>(0x110000), L'q'};
   EXPECT_EQ(CodePage::wideToUtf16(beyond, 2), u"\uFFFDq");
 }
+
+TEST(CodePageTest, LoneSurrogatesInWideTextAreReplacedOrKept) {
+  using zr::platform::CodePage;
+  const char16_t text[] = {u'x', 0xDC01, 0xD83D, 0xDE00, 0xD800};
+  EXPECT_EQ(CodePage::utf16ToWide(text, 5, CodePage::LoneSurrogate::kReplace),
+            std::wstring(L"x\uFFFD\U0001F600\uFFFD"));
+  const std::wstring kept = CodePage::utf16ToWide(text, 5, CodePage::LoneSurrogate::kKeep);
+  EXPECT_EQ(kept, (std::wstring{L'x', static_cast<wchar_t>(0xDC01), static_cast<wchar_t>(0x1F600),
+                                static_cast<wchar_t>(0xD800)}));
+}
+
+TEST(CodePageTest, StrictUtf8AndWellFormedUtf16) {
+  using zr::platform::CodePage;
+  struct Case {
+    const char* bytes;
+    size_t length;  // of the first character; 0 when there is none
+  } cases[] = {
+      {"A", 1},
+      {"\xC3\xA9", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x98\x80", 4},
+      {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
+      {"\xC0\xAF", 0},          // overlong
+      {"\xE0\x80\xAF", 0},      // overlong
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // past U+10FFFF
+      {"\x80", 0},              // a stray continuation byte
+      {"\xE2\x82", 0},          // cut
+      {"\xE2\x41\xAC", 0},      // broken by an ASCII byte
+  };
+  for (const Case& c : cases) {
+    const size_t n = std::strlen(c.bytes);
+    EXPECT_EQ(CodePage::utf8CharLength(c.bytes, n), c.length) << c.bytes;
+    const std::string framed = std::string("ok ") + c.bytes + " ok";
+    EXPECT_EQ(CodePage::isValidUtf8(framed.data(), framed.size()), c.length == n) << c.bytes;
+  }
+  EXPECT_EQ(CodePage::utf8CharLength("", 0), 0u);
+
+  const char16_t pair[] = {u'a', 0xD83D, 0xDE00};
+  const char16_t high[] = {u'a', 0xD83D};
+  const char16_t low[] = {0xDE00, u'a'};
+  const char16_t reversed[] = {0xDE00, 0xD83D};
+  EXPECT_TRUE(CodePage::isWellFormedUtf16(pair, 3));
+  EXPECT_FALSE(CodePage::isWellFormedUtf16(high, 2));
+  EXPECT_FALSE(CodePage::isWellFormedUtf16(low, 2));
+  EXPECT_FALSE(CodePage::isWellFormedUtf16(reversed, 2));
+}

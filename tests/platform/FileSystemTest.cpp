@@ -160,6 +160,28 @@ TEST_F(FileSystemTest, RemoveTreeUnprotectsFoldersAndKeepsWhatLinksName) {
   EXPECT_EQ(FileSystem::removeTree(at("tree")), ENOENT);
 }
 
+TEST_F(FileSystemTest, PrivateFoldersAreMadeWithEveryMissingParent) {
+  const std::string deep = scratch.at("a/b/c");
+  ASSERT_EQ(FileSystem::makePrivateDirectory(deep), ENOENT);  // without parents
+  ASSERT_EQ(FileSystem::makePrivateDirectory(deep, true), 0);
+  for (const char* level : {"a", "a/b", "a/b/c"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(scratch.at(level).c_str(), &st), 0) << level;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << level;
+    EXPECT_TRUE(FileSystem::isPrivateDirectory(scratch.at(level))) << level;
+  }
+  EXPECT_EQ(FileSystem::makePrivateDirectory(deep, true), 0);  // already there
+  std::ofstream(scratch.at("file")) << "x";
+  EXPECT_EQ(FileSystem::makePrivateDirectory(scratch.at("file/sub"), true), ENOTDIR);
+
+  // A link to a private folder, and a folder others may write, are not private.
+  ASSERT_EQ(symlink(deep.c_str(), scratch.at("link").c_str()), 0);
+  EXPECT_FALSE(FileSystem::isPrivateDirectory(scratch.at("link")));
+  ASSERT_EQ(chmod(scratch.at("a/b").c_str(), 0770), 0);
+  EXPECT_FALSE(FileSystem::isPrivateDirectory(scratch.at("a/b")));
+  EXPECT_FALSE(FileSystem::isPrivateDirectory(scratch.at("missing")));
+}
+
 TEST(FileSystemPathTest, LexicalNormalisation) {
   const std::pair<const char*, const char*> rows[] = {
       {"/", "/"},         {"/a/../..", "/"}, {"/a/./b/", "/a/b/"}, {"///a//b", "/a/b"},

@@ -14,6 +14,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/platform/CWinApp.h"
+#include "zrutil/platform/Diagnostics.h"
 
 namespace {
 
@@ -339,6 +340,36 @@ TEST_F(RegistryTest, DamagedOrUnusableDatabaseFailsEveryCallWithOneMessage) {
     EXPECT_NE(err.find(r.path), std::string::npos) << err;
     EXPECT_EQ(out, nullptr);
   }
+}
+
+TEST_F(RegistryTest, EachBrokenDatabaseReportsOneLineToTheInstalledSink) {
+  struct Collect : zr::platform::DiagnosticSink {
+    std::vector<std::string> lines;
+    void write(std::string_view line) override { lines.emplace_back(line); }
+  };
+  auto sink = std::make_shared<Collect>();
+  auto previous = zr::platform::DiagnosticSink::install(sink);
+  const std::string damaged = scratch.at("damaged.sqlite");
+  const std::string unusable = scratch.at("file/registry.sqlite");
+  std::ofstream(damaged) << std::string(8192, 'Z');
+  std::ofstream(scratch.at("file")) << "x";
+  testing::internal::CaptureStderr();
+  for (const std::string& path : {damaged, unusable}) {
+    ScopedEnv env("ZRUTIL_USER_REGISTRY", path.c_str());
+    for (int i = 0; i < 3; ++i) {
+      HKEY out = nullptr;
+      EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, u"K", 0, KEY_READ, &out), ERROR_SUCCESS);
+      const unsigned char b[1] = {0};
+      EXPECT_NE(RegSetValueEx(HKEY_CURRENT_USER, u"v", 0, REG_BINARY, b, 1), ERROR_SUCCESS);
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  zr::platform::DiagnosticSink::install(previous);
+  ASSERT_EQ(sink->lines.size(), 2u);
+  EXPECT_NE(sink->lines[0].find(damaged), std::string::npos) << sink->lines[0];
+  EXPECT_NE(sink->lines[0].find("damaged"), std::string::npos) << sink->lines[0];
+  EXPECT_NE(sink->lines[1].find(unusable), std::string::npos) << sink->lines[1];
+  for (const std::string& line : sink->lines) EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
 TEST_F(RegistryTest, ApplicationKeysFollowTheRegistryAndProfileNames) {

@@ -22,24 +22,11 @@ std::u16string utf16(const std::string& text) {
 }
 
 size_t utf8CharLength(std::string_view text) {
-  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
-  // The platform's strict decoder judges the character; its length follows from what it gave.
-  char16_t units[4];
-  zr::platform::CodePage::utf8ToUtf16(text.data(), std::min<size_t>(text.size(), 4), units);
-  const char16_t u = units[0];
-  if (u == 0xFFFD) return text.substr(0, 3) == "\xEF\xBF\xBD" ? 3 : 0;
-  if (u >= 0xD800 && u <= 0xDBFF) return 4;  // the first half of a supplementary character
-  if (u >= 0xDC00 && u <= 0xDFFF) return 0;  // an undecodable byte carried as a lone surrogate
-  return u < 0x800 ? 2 : 3;
+  return zr::platform::CodePage::utf8CharLength(text.data(), text.size());
 }
 
 bool isUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const size_t n = utf8CharLength(text);
-    if (n == 0) return false;
-    text.remove_prefix(n);
-  }
-  return true;
+  return zr::platform::CodePage::isValidUtf8(text.data(), text.size());
 }
 
 int fail(const std::string& what, const std::string& message) {

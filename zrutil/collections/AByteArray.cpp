@@ -1,7 +1,7 @@
 // AByteArray: registration of the byte array; the buffer mechanics live in ABufferArrayBase.
 #include "zrutil/collections/AByteArray.h"
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AByteArray)
 

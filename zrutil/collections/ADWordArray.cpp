@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(ADWordArray)
 

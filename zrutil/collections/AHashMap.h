@@ -12,8 +12,8 @@
 #include <new>
 #include <type_traits>
 
-#include "zrutil/collections/ABlockPool.h"
 #include "zrutil/collections/APosition.h"
+#include "zrutil/collections/internal/ABlockPool.h"
 #include "zrutil/platform/CMemoryException.h"
 
 template <class Key>
@@ -224,5 +224,5 @@ class AHashMap {
   Entry** m_pHashTable = nullptr;  // m_nHashTableSize chain heads, or null while empty
   unsigned m_nHashTableSize = kDefaultHashTableSize;
   int m_nCount = 0;
-  ABlockPool<Entry> m_pool;  // free list and entry blocks
+  zr::detail::ABlockPool<Entry> m_pool;  // free list and entry blocks
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AObArray)
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AObList)
 

@@ -15,9 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zrutil/collections/AListCore.h"
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/APtrList.h"
+#include "zrutil/collections/internal/AListCore.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/ZRExport.h"
 
@@ -25,7 +25,7 @@ class ZR_API AObList : public ARoot {
   ZR_DECLARE_PERSISTENT(AObList)
 
  private:
-  using Core = AListCore<ARoot*>;
+  using Core = zr::detail::AListCore<ARoot*>;
 
  public:
   /// An item position record: an object and its 0-based index in the list.

@@ -1,7 +1,7 @@
 // APtrArray: registration of the pointer array; the buffer mechanics live in ABufferArrayBase.
 #include "zrutil/collections/APtrArray.h"
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(APtrArray)
 

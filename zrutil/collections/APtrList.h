@@ -8,8 +8,8 @@
 //   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) use(list.GetNext(pos));
 #pragma once
 
-#include "zrutil/collections/AListCore.h"
 #include "zrutil/collections/APosition.h"
+#include "zrutil/collections/internal/AListCore.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/ZRExport.h"
 
@@ -17,7 +17,7 @@ class ZR_API APtrList : public ARoot {
   ZR_DECLARE_PERSISTENT(APtrList)
 
  private:
-  using Core = AListCore<void*>;
+  using Core = zr::detail::AListCore<void*>;
 
  public:
   APtrList() : APtrList(10) {}

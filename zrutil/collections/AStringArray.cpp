@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 #include "zrutil/platform/CMemoryException.h"
 
 ZR_IMPLEMENT_PERSISTENT(AStringArray)

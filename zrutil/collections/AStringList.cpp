@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "zrutil/collections/ACollectionArchive.h"
+#include "zrutil/collections/internal/ACollectionArchive.h"
 
 ZR_IMPLEMENT_PERSISTENT(AStringList)
 

@@ -155,19 +155,6 @@ int compareNoCase(std::u16string_view a, std::u16string_view b) {
   return 0;
 }
 
-// UTF-16 to the platform's 32-bit wchar_t; unpaired surrogates are kept as they are.
-std::wstring toWide32(std::u16string_view s) {
-  std::wstring out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    out.push_back(static_cast<wchar_t>(c));
-  }
-  return out;
-}
-
 // Case-maps in place, one code point at a time; a mapping that would change the number of code
 // units is not applied.
 template <typename Map>
@@ -674,7 +661,11 @@ int AString::CompareNoCase(const char16_t* s) const {
 }
 
 int AString::Collate(const char16_t* s) const {
-  return std::wcscoll(toWide32(view()).c_str(), toWide32(viewOf(s)).c_str());
+  // Unpaired surrogates are kept, so that strings differing only in them do not collate equal.
+  const auto wide = [](std::u16string_view v) {
+    return CodePage::utf16ToWide(v.data(), v.size(), CodePage::LoneSurrogate::kKeep);
+  };
+  return std::wcscoll(wide(view()).c_str(), wide(viewOf(s)).c_str());
 }
 
 int AString::Find(char16_t ch) const {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "zrutil/core/ALocaleSwitcherEx.h"
-#include "zrutil/docscan/DscFile.h"
-#include "zrutil/docscan/DscScanner.h"
+#include "zrutil/docscan/internal/DscFile.h"
+#include "zrutil/docscan/internal/DscScanner.h"
 #include "zrutil/platform/FileSystem.h"
 
+using zr::detail::DscFile;
+using zr::detail::DscScanner;
 using zr::platform::FileSystem;
 
 namespace {
@@ -81,11 +83,7 @@ void QuickDSCFree(DSCInfo* info) {
     std::free(p);
     p = next;
   }
-  if (info->chart) {
-    std::free(info->chart->pageTitle);
-    std::free(info->chart->patches);
-    std::free(info->chart);
-  }
+  DscScanner::freeChart(info->chart);
   std::free(info->title);
   std::free(info->creator);
   std::free(info->forWhom);

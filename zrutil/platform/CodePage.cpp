@@ -18,13 +18,15 @@
 #include <charconv>
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "zrutil/platform/Diagnostics.h"
 
 namespace zr::platform {
 
@@ -161,7 +163,8 @@ unsigned readAnsiSetting() {
   const char* end = value + std::strlen(value);
   auto [ptr, ec] = std::from_chars(value, end, cp);
   if (ec == std::errc() && ptr == end && cp != 0 && findCodec(cp)) return cp;
-  std::fprintf(stderr, "zrutil: ZRUTIL_ACP=%s is not a known code page; using 1252\n", value);
+  DiagnosticSink::report(std::string("zrutil: ZRUTIL_ACP=") + value +
+                         " is not a known code page; using 1252");
   return 1252;
 }
 
@@ -534,19 +537,77 @@ void CodePage::appendUtf8(const char16_t* src, size_t n, std::string& out, Inval
 }
 
 std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n) {
-  std::wstring out;
-  out.reserve(n);
+  return utf16ToWide(src, n, LoneSurrogate::kReplace);
+}
+
+std::wstring CodePage::utf16ToWide(const char16_t* src, size_t n, LoneSurrogate lone) {
+  // Collation converts both strings on every call: fill a sized string rather than append.
+  std::wstring out(n, L'\0');
+  wchar_t* d = out.data();
   for (size_t i = 0; i < n; ++i) {
     char32_t c = src[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+        ++i;
+      } else if (lone == LoneSurrogate::kReplace) {
+        c = 0xFFFD;
+      }
     }
-    out += static_cast<wchar_t>(c);
+    *d++ = static_cast<wchar_t>(c);
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
+}
+
+size_t CodePage::utf8CharLength(const char* src, size_t n) {
+  if (n == 0) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  const unsigned c = s[0];
+  if (c < 0x80) return 1;
+  size_t extra;
+  unsigned min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    extra = 2, min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (extra >= n) return 0;
+  unsigned cp = c & (0x3Fu >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned t = s[k];
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (t & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+bool CodePage::isValidUtf8(const char* src, size_t n) {
+  for (size_t i = 0; i < n;) {
+    if (static_cast<unsigned char>(src[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = utf8CharLength(src + i, n - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool CodePage::isWellFormedUtf16(const char16_t* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = src[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c > 0xDBFF || i + 1 == n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF) return false;
+    ++i;
+  }
+  return true;
 }
 
 std::u16string CodePage::wideToUtf16(const wchar_t* src, size_t n) {

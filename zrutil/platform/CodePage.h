@@ -45,10 +45,27 @@ class ZR_API CodePage {
                          Invalid invalid = Invalid::kReplace);
   static std::string utf16ToUtf8(const char16_t* src, size_t n,
                                  Invalid invalid = Invalid::kReplace);
+  /// What the conversion of UTF-16 to wide text makes of a surrogate that is not part of a pair.
+  enum class LoneSurrogate {
+    kReplace,  ///< it becomes U+FFFD
+    kKeep,     ///< it stays as it is (collation keeps such strings apart)
+  };
+
   /// The C library's wide text (UTF-32 here) and UTF-16, both ways; a lone surrogate or a
   /// value beyond Unicode becomes U+FFFD.
   static std::wstring utf16ToWide(const char16_t* src, size_t n);
   static std::u16string wideToUtf16(const wchar_t* src, size_t n);
+  /// UTF-16 to wide text with the choice of what a lone surrogate becomes.
+  static std::wstring utf16ToWide(const char16_t* src, size_t n, LoneSurrogate lone);
+
+  /// Strict UTF-8: the length (1 to 4) of the well-formed character the `n` bytes start with, or
+  /// 0 when they start with none (an overlong form, an encoded surrogate, a value past U+10FFFF,
+  /// a stray continuation byte, a cut sequence, or n == 0).
+  static size_t utf8CharLength(const char* src, size_t n);
+  /// True when the `n` bytes are well-formed UTF-8 throughout (as utf8CharLength judges).
+  static bool isValidUtf8(const char* src, size_t n);
+  /// True when the `n` units hold no surrogate outside a high-low pair.
+  static bool isWellFormedUtf16(const char16_t* src, size_t n);
 
   /// The process's ANSI code page: $ZRUTIL_ACP when it names one iconv knows, else 1252.
   /// Read once, on first use.

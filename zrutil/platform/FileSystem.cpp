@@ -19,6 +19,7 @@
 #include <random>
 
 #include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/PosixFile.h"
 
 namespace zr::platform {
 
@@ -67,19 +68,6 @@ int openUniqueFile(int at, const std::string& dir, const std::string& prefix,
   return -1;
 }
 
-bool writeAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // Copies the rest of `in` to `out`: copy_file_range while the kernel supports it for these
 // files, else a read/write loop. 0 or errno.
 int copyContents(int in, int out) {
@@ -113,7 +101,8 @@ int copyContents(int in, int out) {
       return errno;
     }
     if (r == 0) return 0;
-    if (!writeAll(out, buffer.get(), static_cast<size_t>(r))) return errno;
+    size_t written = 0;
+    if (int e = PosixFile::writeFully(out, buffer.get(), static_cast<size_t>(r), written)) return e;
   }
 }
 
@@ -392,6 +381,25 @@ bool FileSystem::entryType(const std::string& path, EntryType& type) {
 
 int FileSystem::makeDirectory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int FileSystem::makePrivateDirectory(const std::string& path, bool parents) {
+  if (parents) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash != 0) {
+      if (int e = makePrivateDirectory(path.substr(0, slash), true)) return e;
+    }
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+bool FileSystem::isPrivateDirectory(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
 
 int FileSystem::removeDirectory(const std::string& path) {

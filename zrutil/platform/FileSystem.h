@@ -59,6 +59,14 @@ class ZR_API FileSystem {
 
   /// mkdir with mode 0777 (less the umask); 0 or errno.
   static int makeDirectory(const std::string& path);
+  /// Makes the folder `path` with mode 0700 unless something named so exists; with `parents`,
+  /// every missing folder leading to it too, each 0700, and ENOTDIR when an existing entry on
+  /// the way (links followed) is not a folder. 0 or errno. Whether an existing folder is private
+  /// is isPrivateDirectory's question.
+  static int makePrivateDirectory(const std::string& path, bool parents = false);
+  /// True when `path` is a folder, not a link, owned by the effective user and writable by no
+  /// other user: a place for files only this user may plant or replace.
+  static bool isPrivateDirectory(const std::string& path);
   static int removeDirectory(const std::string& path);
   static int removeFile(const std::string& path);
   /// Creates the symbolic link `link` whose text is `target`. With `replace`, an existing

@@ -2,7 +2,6 @@
 #include "zrutil/platform/NamedMutex.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <system_error>
+
+#include "zrutil/platform/FileSystem.h"
 
 namespace zr::platform {
 
@@ -29,17 +30,10 @@ namespace {
 constexpr size_t kMaxFileName = 255;  // NAME_MAX of the usual file systems
 constexpr size_t kReadablePart = 64;  // text kept at the start of a digest file name
 
-// A folder we may keep lock files in: a real directory (not a link), owned by us, that no other
-// user can write.
-bool isPrivateDirectory(const std::string& dir) {
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
-}
-
-bool makePrivateDirectory(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return isPrivateDirectory(dir);
+// A folder we may keep lock files in, made when missing: a real directory (not a link), owned
+// by us, that no other user can write.
+bool usePrivateDirectory(const std::string& dir) {
+  return FileSystem::makePrivateDirectory(dir) == 0 && FileSystem::isPrivateDirectory(dir);
 }
 
 // FNV-1a with 128 bits: a digest that tells the lock files of long names apart.
@@ -87,12 +81,12 @@ std::string fileNameFor(std::string_view name) {
 
 std::string NamedMutex::lockDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && isPrivateDirectory(runtime)) {
+  if (runtime && runtime[0] == '/' && FileSystem::isPrivateDirectory(runtime)) {
     std::string dir = std::string(runtime) + "/zrutil";
-    if (makePrivateDirectory(dir)) return dir;
+    if (usePrivateDirectory(dir)) return dir;
   }
   std::string dir = "/tmp/zrutil-" + std::to_string(geteuid());
-  if (makePrivateDirectory(dir)) return dir;
+  if (usePrivateDirectory(dir)) return dir;
   return std::string();
 }
 

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zrutil/platform/RegistryStore.h"
+#include "zrutil/platform/internal/RegistryStore.h"
 
 namespace {
 
-using zr::platform::RegistryStore;
+using zr::detail::RegistryStore;
 
 constexpr unsigned kMaxValueBytes = 64u << 20;
 constexpr size_t kMaxValueNameUnits = 16383;

@@ -2,7 +2,7 @@
 // tree of ids under the root key 0; each key holds named values of a type and bytes. The
 // Win32-shaped functions of Registry.h are the public door; this class is their engine.
 //
-//   auto store = zr::platform::RegistryStore::forRoot(zr::platform::RegistryStore::Root::user);
+//   auto store = zr::detail::RegistryStore::forRoot(zr::detail::RegistryStore::Root::user);
 //   int64_t key = 0; bool created = false;
 //   store->openKey(0, u"Software\\Acme", true, key, created);   // status 0 on success
 #pragma once
@@ -18,13 +18,13 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace zr::platform {
+namespace zr::detail {
 
 /// Not thread-safe by itself: Registry.cpp serialises every call with one process-wide mutex.
 /// Statuses are the Win32 codes of Registry.h (0 success). Every write is one
 /// transaction, so a process killed at any moment leaves each value either old or new. A
-/// database that cannot be opened or is damaged fails each call with a status and writes one
-/// line to standard error; the next call tries again.
+/// database that cannot be opened or is damaged fails each call with a status and reports one
+/// line to the diagnostic sink (zr::platform::DiagnosticSink); the next call tries again.
 class RegistryStore {
  public:
   enum class Root { user, machine };
@@ -86,8 +86,9 @@ class RegistryStore {
   int ensureOpen();
   int openDatabase();
   void closeDatabase();
-  /// Maps an SQLite result to a status; damage and failures to open are reported once.
-  int fail(int rc, const char* what, int fallback);
+  /// Maps an SQLite result to a status. Damage, and any failure while `opening`, is reported
+  /// (once in the store's life) and closes the database, so that the next call tries afresh.
+  int fail(int rc, const char* what, int fallback, bool opening = false);
   void report(const std::string& text);
   /// The statement, reset and unbound.
   sqlite3_stmt* stmt(Stmt which);
@@ -96,6 +97,11 @@ class RegistryStore {
   /// Opens the database and checks that `key` still exists: ERROR_KEY_DELETED when not.
   int checkKey(int64_t key, const char* what);
   int findChild(int64_t parent, std::u16string_view name, int64_t& id);
+  /// Walks `levels` down from key `parent` and sets `id` to the last one's key. With `make`,
+  /// missing levels are created and `created` tells whether the last one was new; without,
+  /// ERROR_FILE_NOT_FOUND. ERROR_KEY_DELETED when `parent` no longer exists.
+  int walkPath(int64_t parent, const std::vector<std::u16string_view>& levels, bool make,
+               int64_t& id, bool& created);
   int writeTransaction(const std::function<int()>& body);
 
   std::string path_;
@@ -105,4 +111,4 @@ class RegistryStore {
   bool reported_ = false;
 };
 
-}  // namespace zr::platform
+}  // namespace zr::detail

@@ -13,6 +13,8 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+namespace zr::detail {
+
 /// Not thread-safe: one reader belongs to one scan. Positions are offsets from the start of the
 /// PostScript section set with setSection. Never reads outside [offset, offset + length) of that
 /// section, nor past the end of the file.
@@ -76,3 +78,5 @@ class ZR_API DscFile {
   int64_t m_sectionOffset = 0;
   int64_t m_sectionEnd = 0;
 };
+
+}  // namespace zr::detail

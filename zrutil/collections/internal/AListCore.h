@@ -4,16 +4,18 @@
 // core never resets itself when it becomes empty: each list calls its own RemoveAll then (so that
 // AObList's virtual one runs), which calls reset() and frees every block.
 //
-//   AListCore<void*> core(10);
+//   zr::detail::AListCore<void*> core(10);
 //   POSITION pos = core.addTail(p);  void* q = core.unlink(pos);  if (core.count() == 0)
 //   core.reset();
 #pragma once
 
 #include <new>
 
-#include "zrutil/collections/ABlockPool.h"
 #include "zrutil/collections/APosition.h"
+#include "zrutil/collections/internal/ABlockPool.h"
 #include "zrutil/platform/CMemoryException.h"
+
+namespace zr::detail {
 
 template <class T>
 class AListCore {
@@ -159,3 +161,5 @@ class AListCore {
   T none_ = T();
   ABlockPool<Node> pool_;
 };
+
+}  // namespace zr::detail

@@ -1,23 +1,24 @@
 // RegistryStore: the SQLite side of the registry: database paths, first-use creation with
 // private modes, the schema, cached statements and one transaction per write.
-#include "zrutil/platform/RegistryStore.h"
+#include "zrutil/platform/internal/RegistryStore.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/Diagnostics.h"
+#include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/Registry.h"
 
-namespace zr::platform {
+namespace zr::detail {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
@@ -79,22 +80,16 @@ std::string homeDirectory() {
   return "/tmp";
 }
 
-// Makes the folders leading to `file`, each missing one with mode 0700. 0 or an errno value.
-int makeParentFolders(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos || slash == 0) return 0;
-  const std::string dir = file.substr(0, slash);
-  struct stat st {};
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (int e = makeParentFolders(dir)) return e;
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
-
-// Creates the database file with mode 0600 when it does not exist, so that SQLite (which gives
-// its WAL and shared-memory files the database's mode) never makes it world-readable.
+// Creates the database file with mode 0600 when it does not exist (and the folders leading to
+// it, each missing one 0700), so that SQLite (which gives its WAL and shared-memory files the
+// database's mode) never makes it world-readable.
 int createPrivateFile(const std::string& file) {
-  if (int e = makeParentFolders(file)) return e;
+  const size_t slash = file.rfind('/');
+  if (slash != std::string::npos && slash != 0) {
+    if (int e = zr::platform::FileSystem::makePrivateDirectory(file.substr(0, slash), true)) {
+      return e;
+    }
+  }
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return errno;
   ::close(fd);
@@ -142,10 +137,10 @@ void RegistryStore::closeDatabase() {
 void RegistryStore::report(const std::string& text) {
   if (reported_) return;
   reported_ = true;
-  std::fprintf(stderr, "zrutil registry: %s\n", text.c_str());
+  zr::platform::DiagnosticSink::report("zrutil registry: " + text);
 }
 
-int RegistryStore::fail(int rc, const char* what, int fallback) {
+int RegistryStore::fail(int rc, const char* what, int fallback, bool opening) {
   const int primary = rc & 0xFF;
   int status = fallback;
   switch (primary) {
@@ -167,7 +162,7 @@ int RegistryStore::fail(int rc, const char* what, int fallback) {
     default:
       break;
   }
-  if (status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
+  if (opening || status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
     const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     report("the database '" + path_ + "' is " + (status == ERROR_BADDB ? "damaged" : "unusable") +
            " (" + what + ": " + message + "); registry calls on it fail with status " +
@@ -198,13 +193,7 @@ int RegistryStore::openDatabase() {
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   db_ = db;
   pid_ = static_cast<int>(getpid());
-  if (rc != SQLITE_OK) {
-    const int status = fail(rc, "open", ERROR_CANTOPEN);
-    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
-           "); registry calls on it fail with status " + std::to_string(status));
-    closeDatabase();
-    return status;
-  }
+  if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);
   // WAL lets readers go on while one process writes; NORMAL synchronisation keeps every
@@ -221,13 +210,7 @@ int RegistryStore::openDatabase() {
   for (int i = 0; rc == SQLITE_OK && i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
   }
-  if (rc != SQLITE_OK) {
-    const int status = fail(rc, "setup", ERROR_CANTOPEN);
-    report("cannot open the database '" + path_ + "' (" + sqlite3_errstr(rc) +
-           "); registry calls on it fail with status " + std::to_string(status));
-    closeDatabase();
-    return status;
-  }
+  if (rc != SQLITE_OK) return fail(rc, "setup", ERROR_CANTOPEN, true);
   return ERROR_SUCCESS;
 }
 
@@ -293,15 +276,7 @@ namespace {
 // False when `name` holds a surrogate that is not part of a pair. SQLite would store such a
 // name in a form that either meets another name or does not read back as the name given.
 bool wellFormed(std::u16string_view name) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (c < 0xD800 || c > 0xDFFF) continue;
-    if (c > 0xDBFF || i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) {
-      return false;
-    }
-    ++i;
-  }
-  return true;
+  return zr::platform::CodePage::isWellFormedUtf16(name.data(), name.size());
 }
 
 // Splits "a\\b\\c" into its levels; false for an empty level, a level over 255 units or
@@ -323,6 +298,33 @@ bool splitPath(std::u16string_view path, std::vector<std::u16string_view>& level
 }
 }  // namespace
 
+int RegistryStore::walkPath(int64_t parent, const std::vector<std::u16string_view>& levels,
+                            bool make, int64_t& id, bool& created) {
+  bool exists = false;
+  if (int rc = keyExists(parent, exists)) return fail(rc, "read", ERROR_CANTREAD);
+  if (!exists) return ERROR_KEY_DELETED;
+  int64_t at = parent;
+  for (const std::u16string_view level : levels) {
+    int64_t next = -1;
+    if (int rc = findChild(at, level, next)) return fail(rc, "read", ERROR_CANTREAD);
+    created = false;
+    if (next < 0) {
+      if (!make) return ERROR_FILE_NOT_FOUND;
+      sqlite3_stmt* s = stmt(kInsertKey);
+      sqlite3_bind_int64(s, 1, at);
+      bindName(s, 2, level);
+      const int rc = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return fail(rc, "create key", ERROR_CANTWRITE);
+      next = sqlite3_last_insert_rowid(db_);
+      created = true;
+    }
+    at = next;
+  }
+  id = at;
+  return ERROR_SUCCESS;
+}
+
 int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool create, int64_t& id,
                            bool& created) {
   id = -1;
@@ -331,36 +333,11 @@ int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool cre
   if (!splitPath(subPath, levels)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
 
-  auto walk = [&](bool make) -> int {
-    bool exists = false;
-    if (int rc = keyExists(parent, exists)) return fail(rc, "read", ERROR_CANTREAD);
-    if (!exists) return ERROR_KEY_DELETED;
-    int64_t at = parent;
-    for (const std::u16string_view level : levels) {
-      int64_t next = -1;
-      if (int rc = findChild(at, level, next)) return fail(rc, "read", ERROR_CANTREAD);
-      created = false;
-      if (next < 0) {
-        if (!make) return ERROR_FILE_NOT_FOUND;
-        sqlite3_stmt* s = stmt(kInsertKey);
-        sqlite3_bind_int64(s, 1, at);
-        bindName(s, 2, level);
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) return fail(rc, "create key", ERROR_CANTWRITE);
-        next = sqlite3_last_insert_rowid(db_);
-        created = true;
-      }
-      at = next;
-    }
-    id = at;
-    return ERROR_SUCCESS;
-  };
-  if (!create) return walk(false);
+  if (!create) return walkPath(parent, levels, false, id, created);
   // Most opens find every level: look first without the write lock.
-  const int found = walk(false);
+  const int found = walkPath(parent, levels, false, id, created);
   if (found != ERROR_FILE_NOT_FOUND) return found;
-  return writeTransaction([&] { return walk(true); });
+  return writeTransaction([&] { return walkPath(parent, levels, true, id, created); });
 }
 
 int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type,
@@ -467,16 +444,9 @@ int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
   if (!splitPath(subPath, levels) || levels.empty()) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
   return writeTransaction([&]() -> int {
-    bool exists = false;
-    if (int rc = keyExists(parent, exists)) return fail(rc, "read", ERROR_CANTREAD);
-    if (!exists) return ERROR_KEY_DELETED;
-    int64_t at = parent;
-    for (const std::u16string_view level : levels) {
-      int64_t next = -1;
-      if (int rc = findChild(at, level, next)) return fail(rc, "read", ERROR_CANTREAD);
-      if (next < 0) return ERROR_FILE_NOT_FOUND;
-      at = next;
-    }
+    int64_t at = -1;
+    bool created = false;
+    if (int status = walkPath(parent, levels, false, at, created)) return status;
     sqlite3_stmt* s = stmt(kHasChildren);
     sqlite3_bind_int64(s, 1, at);
     int rc = sqlite3_step(s);
@@ -494,4 +464,4 @@ int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
   });
 }
 
-}  // namespace zr::platform
+}  // namespace zr::detail

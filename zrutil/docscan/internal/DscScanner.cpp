@@ -1,6 +1,6 @@
 // DscScanner: the scan phases of QuickDSC over comment lines, value decoding, colours, plate
 // files, previews, ICC profiles, the measurement chart and the separation rescan.
-#include "zrutil/docscan/DscScanner.h"
+#include "zrutil/docscan/internal/DscScanner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include "zrutil/platform/CodePage.h"
 
 using zr::platform::CodePage;
+
+namespace zr::detail {
 
 namespace {
 
@@ -127,16 +129,18 @@ struct IccBuffer {
 };
 
 // Streaming decoders of the profile's data lines: a pair or a group may run across lines.
+// Hex digits give one byte a pair; anything else between them is skipped.
 struct HexDecoder {
   int pending = -1;
-  void feed(std::string_view text, IccBuffer& out) {
+  template <class Put>
+  void feed(std::string_view text, Put put) {
     for (char c : text) {
       const int d = hexDigit(c);
       if (d < 0) continue;
       if (pending < 0) {
         pending = d;
       } else {
-        out.put(static_cast<unsigned char>(pending << 4 | d));
+        put(static_cast<unsigned char>(pending << 4 | d));
         pending = -1;
       }
     }
@@ -186,6 +190,13 @@ struct Ascii85Decoder {
 }  // namespace
 
 DscScanner::DscScanner(DscFile& file, DSCInfo* info) : m_file(file), m_info(info) {}
+
+void DscScanner::freeChart(DSCChart* chart) {
+  if (!chart) return;
+  std::free(chart->pageTitle);
+  std::free(chart->patches);
+  std::free(chart);
+}
 
 // ---- Value decoding ----
 
@@ -260,17 +271,9 @@ std::string DscScanner::decodeValue(std::string_view value) {
   if (value.front() == '(') {
     decodeString(value, out);
   } else if (value.front() == '<') {
-    int pending = -1;
-    for (size_t i = 1; i < value.size() && value[i] != '>'; ++i) {
-      const int d = hexDigit(value[i]);
-      if (d < 0) continue;
-      if (pending < 0) {
-        pending = d;
-      } else {
-        out += static_cast<char>(pending << 4 | d);
-        pending = -1;
-      }
-    }
+    const size_t close = value.find('>', 1);
+    HexDecoder().feed(value.substr(1, close == std::string_view::npos ? close : close - 1),
+                      [&](unsigned char b) { out += static_cast<char>(b); });
   } else {
     out.assign(value);
   }
@@ -280,35 +283,8 @@ std::string DscScanner::decodeValue(std::string_view value) {
 bool DscScanner::utf8ToAnsi(std::string_view text, std::string& out) {
   // Strict validation: an overlong form, a surrogate or a code point past U+10FFFF is a failure
   // (the text is then kept as it is), never a silent replacement.
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned c = s[i];
-    int extra;
-    unsigned min;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + static_cast<size_t>(extra) >= n) return false;
-    unsigned cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned t = s[i + static_cast<size_t>(k)];
-      if ((t & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (t & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  const std::u16string wide = CodePage::utf8ToUtf16(text.data(), n);
+  if (!CodePage::isValidUtf8(text.data(), text.size())) return false;
+  const std::u16string wide = CodePage::utf8ToUtf16(text.data(), text.size());
   out = CodePage::utf16ToAnsi(wide.data(), wide.size());
   return true;
 }
@@ -1017,7 +993,7 @@ void DscScanner::readIccProfile(std::string_view value) {
       break;
     }
     if (hex) {
-      hexDecoder.feed(text, buffer);
+      hexDecoder.feed(text, [&](unsigned char b) { buffer.put(b); });
     } else {
       a85.feed(text, buffer);
     }
@@ -1040,11 +1016,7 @@ void DscScanner::readIccProfile(std::string_view value) {
 void DscScanner::readChartBlock() {
   DSCChart* chart = readChart();
   if (!chart) return;
-  if (m_info->chart) {
-    std::free(m_info->chart->pageTitle);
-    std::free(m_info->chart->patches);
-    std::free(m_info->chart);
-  }
+  freeChart(m_info->chart);
   m_info->chart = chart;
 }
 
@@ -1171,9 +1143,7 @@ DSCChart* DscScanner::readChart() {
   }
   if (kept && c->patchCount > capacity) kept = false;
   if (!kept) {
-    std::free(c->pageTitle);
-    std::free(c->patches);
-    std::free(c);
+    freeChart(c);
     return nullptr;
   }
   return c;
@@ -1196,3 +1166,5 @@ void DscScanner::setPlateColor(std::string_view value) {
   if (!m_lastPage) return;
   replaceText(m_lastPage->plateColor, makeText(decodeValue(value)));
 }
+
+}  // namespace zr::detail

@@ -1,6 +1,6 @@
 // DscFile: block reads on absolute offsets, the line-start test across blocks, the carry of a
 // line cut by a block boundary, and repositioning.
-#include "zrutil/docscan/DscFile.h"
+#include "zrutil/docscan/internal/DscFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +8,8 @@
 #include "zrutil/platform/PosixFile.h"
 
 using zr::platform::PosixFile;
+
+namespace zr::detail {
 
 namespace {
 
@@ -206,3 +208,5 @@ bool DscFile::nextLine(const char*& line, int& length) {
     return true;
   }
 }
+
+}  // namespace zr::detail

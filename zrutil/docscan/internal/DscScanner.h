@@ -13,7 +13,9 @@
 #include <unordered_map>
 
 #include "zrutil/docscan/DSCInfo.h"
-#include "zrutil/docscan/DscFile.h"
+#include "zrutil/docscan/internal/DscFile.h"
+
+namespace zr::detail {
 
 /// Fills `info` (zero-filled, owned by the caller) from `file`. The caller holds the numeric
 /// locale lock; allocation failures of single items leave them out, std::bad_alloc from the
@@ -38,6 +40,8 @@ class DscScanner {
   static size_t decodeString(std::string_view value, std::string& out);
   /// UTF-8 converted to the ANSI code page; false (out untouched) when `text` is not valid UTF-8.
   static bool utf8ToAnsi(std::string_view text, std::string& out);
+  /// Frees a chart with its title and patches (null is allowed).
+  static void freeChart(DSCChart* chart);
 
  private:
   struct Line {
@@ -101,3 +105,5 @@ class DscScanner {
   size_t m_paramCapacity = 0;  // room for text in its block
   std::unordered_map<std::string, DSCColor*> m_colorIndex;
 };
+
+}  // namespace zr::detail

@@ -7,7 +7,7 @@
 // empty, so an emptied container holds no memory).
 //
 //   struct Node { Node* next; Node* prev; void* data; };
-//   ABlockPool<Node> pool(10);
+//   zr::detail::ABlockPool<Node> pool(10);
 //   Node* n = pool.take();  ...  pool.give(n);  ...  pool.releaseAll();
 #pragma once
 
@@ -16,6 +16,8 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+
+namespace zr::detail {
 
 template <class Node>
 class ABlockPool {
@@ -94,3 +96,5 @@ class ABlockPool {
   Block* blocks_ = nullptr;
   Node* free_ = nullptr;
 };
+
+}  // namespace zr::detail

@@ -1,0 +1,53 @@
+# Installs the built library into a scratch prefix and checks its headers: every public header
+# of the source tree is installed, no internal header is installed except those public ones
+# include (ALLOWED_INTERNAL), and each installed public header compiles on its own with only the
+# installed tree on the include path.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
+  RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc})")
+endif()
+
+set(include_root ${WORK_DIR}/prefix/include)
+file(GLOB_RECURSE installed RELATIVE ${include_root} ${include_root}/zrutil/*.h)
+set(internal ${installed})
+list(FILTER internal INCLUDE REGEX "/internal/")
+list(SORT internal)
+set(allowed ${ALLOWED_INTERNAL})
+list(SORT allowed)
+if(NOT internal STREQUAL allowed)
+  message(FATAL_ERROR "installed internal headers: '${internal}'; expected only '${allowed}'")
+endif()
+
+set(public ${installed})
+list(FILTER public EXCLUDE REGEX "/internal/")
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/zrutil/*.h)
+list(FILTER sources EXCLUDE REGEX "/internal/")
+foreach(h ${sources})
+  if(NOT h IN_LIST public)
+    message(FATAL_ERROR "the public header ${h} is not installed")
+  endif()
+endforeach()
+
+# One translation unit per public header, plus the program's main.
+set(units ${WORK_DIR}/units)
+file(MAKE_DIRECTORY ${units})
+set(n 0)
+foreach(h ${public})
+  math(EXPR n "${n} + 1")
+  file(WRITE ${units}/unit${n}.cpp "#include <${h}>\n")
+endforeach()
+file(WRITE ${units}/main.cpp "#include <zrutil/zrutil.h>\nint main() { return 0; }\n")
+message(STATUS "compiling ${n} public headers one by one")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${PROJECT_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DUNITS_DIR=${units} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configuring against the installed tree failed (${rc})")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build -j2 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "a public header does not compile against the installed tree (${rc})")
+endif()

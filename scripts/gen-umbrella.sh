@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
   echo "#pragma once"
   echo
   echo "#include \"zrutil/ZRVersion.h\""
-  find zrutil -mindepth 2 -name '*.h' | LC_ALL=C sort | sed 's/.*/#include "&"/'
+  find zrutil -mindepth 2 -name '*.h' -not -path '*/internal/*' | LC_ALL=C sort | sed 's/.*/#include "&"/'
 } > zrutil/zrutil.h

@@ -1,6 +1,8 @@
 # Fails when a public header under zrutil/<subsystem>/ is missing from the umbrella header.
 file(READ ${SOURCE_DIR}/zrutil/zrutil.h umbrella)
 file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/zrutil/*/*.h)
+# Headers under internal/ folders are the library's own and stay out of the umbrella.
+list(FILTER headers EXCLUDE REGEX "/internal/")
 set(missing "")
 foreach(h ${headers})
   string(FIND "${umbrella}" "#include \"${h}\"" pos)

@@ -159,3 +159,22 @@ TEST(AArchiveReaderTest, FrameworkArchiveOwnsItsBufferAndPosition) {
   EXPECT_EQ(in.GetBytesLeft(), 0u);
   EXPECT_EQ(archiveCause([&] { in.SetPosition(105); }), CArchiveException::endOfFile);
 }
+
+// Object numbers come from the data: a huge one is remembered without a table of that size, and
+// the numbers it skipped are references to an unknown class.
+TEST(AArchiveReaderTest, AHugeObjectNumberAllocatesNothingForTheGap) {
+  Bytes bytes = objectsWithTable();
+  AArchiveReader probe(bytes.data(), bytes.size(), false);
+  probe.readClassTable();
+  const size_t obj = probe.offset();
+  bytes[obj + 3] = 0xF0;  // object number 0xF0000001
+  AArchiveReader r(bytes.data(), bytes.size(), false);
+  r.readClassTable();
+  const AArchiveReader::ObjectHeader h = r.readObjectHeader();
+  EXPECT_EQ(h.number, 0xF0000001u);
+  r.setOffset(h.end);
+  r.readEndMarker();
+  const AArchiveReader::ObjectHeader gap = r.readObjectHeader();  // number 1, never read
+  EXPECT_EQ(gap.kind, AArchiveReader::ObjectHeader::reference);
+  EXPECT_EQ(gap.classIndex, AArchiveReader::kUnknownClass);
+}

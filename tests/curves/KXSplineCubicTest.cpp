@@ -215,7 +215,7 @@ TEST(KXSplineCubic, CopiesOwnTheirDataAndOutliveTheSource) {
   source.reset();
 
   // Assignment and the copy constructor both take the maximum, not the minimum.
-  for (const KXSplineCubic* curve : {&assigned, &copied}) {
+  for (KXSplineCubic* curve : {&assigned, &copied}) {
     EXPECT_EQ(curve->GetMaxValue(), 0.85);
     EXPECT_EQ(curve->GetMinValue(), 0.0);
     for (int i = 0; i <= 50; ++i) {

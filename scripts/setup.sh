@@ -40,6 +40,8 @@ if ! have_locale de_DE.utf8; then
 fi
 if ! have_locale ja_JP.sjis; then
   echo "setup.sh: generating locale ja_JP.SJIS"
-  # localedef warns that Shift-JIS is not ASCII-compatible; -c writes the locale anyway.
-  "${sudo_cmd[@]}" localedef -c -i ja_JP -f SHIFT_JIS ja_JP.SJIS || have_locale ja_JP.sjis
+  # Shift-JIS is not ASCII-compatible, which is what the tests want of it: that warning is
+  # expected and kept quiet (--no-warnings=ascii); -c writes the locale despite any other.
+  "${sudo_cmd[@]}" localedef -c --no-warnings=ascii -i ja_JP -f SHIFT_JIS ja_JP.SJIS ||
+    have_locale ja_JP.sjis
 fi

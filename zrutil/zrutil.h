@@ -62,6 +62,7 @@
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/host/ACharMap.h"
 #include "zrutil/persist/AArchive.h"
+#include "zrutil/persist/AArchiveReader.h"
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AFilePath.h"
 #include "zrutil/persist/ALibraryClasses.h"

@@ -1,9 +1,14 @@
-# Installs the built library into a scratch prefix and builds a small consumer against it, then
-# runs it. COMPILERS (optional, C++ compilers separated by commas) builds and runs the consumer
-# once with each; without it the default compiler builds it once.
+# Installs the built library into a scratch prefix, then configures, builds and runs a small
+# program against it (SOURCE_DIR, whose executable is PROGRAM, "consumer" unless given). The
+# program runs with a registry of its own in the scratch folder, never the user's. COMPILERS
+# (optional, C++ compilers separated by commas) builds and runs the program once with each;
+# without it the default compiler builds it once.
+if(NOT PROGRAM)
+  set(PROGRAM consumer)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
-  RESULT_VARIABLE rc)
+  RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
@@ -21,15 +26,18 @@ foreach(compiler IN LISTS COMPILERS)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix ${choose} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "configuring the consumer (${tag}) against the installed tree failed (${rc})")
+    message(FATAL_ERROR "configuring ${PROGRAM} (${tag}) against the installed tree failed (${rc})")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "building the consumer (${tag}) failed (${rc})")
+    message(FATAL_ERROR "building ${PROGRAM} (${tag}) failed (${rc})")
   endif()
-  execute_process(COMMAND ${build}/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-  message(STATUS "consumer (${tag}) printed: ${out}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ZRUTIL_USER_REGISTRY=${WORK_DIR}/registry.sqlite
+      ${build}/${PROGRAM}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  message(STATUS "${PROGRAM} (${tag}) printed: ${out}")
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the consumer (${tag}) failed (${rc})")
+    message(FATAL_ERROR "${PROGRAM} (${tag}) failed (${rc})")
   endif()
 endforeach()

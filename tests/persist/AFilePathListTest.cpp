@@ -1,5 +1,6 @@
 // AFilePath::List: the entries of a folder by name, with and without sub-folders; files, missing
-// paths and unreadable folders give 0 and an emptied array; links are never followed.
+// paths and unreadable folders give 0 and an emptied array (also when run as root); links are
+// never followed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,12 +98,28 @@ TEST_F(AFilePathListTest, AnEmptyFolderAndALinkToAFolderAreListed) {
   EXPECT_EQ(sorted(names), Names{"inner.txt"});
 }
 
+// Root reads every folder, so under root the listing runs in a child process that has become
+// the user "nobody"; the scratch folder is opened to others, so that only "sub" is closed to it.
 TEST_F(AFilePathListTest, AnUnreadableFolderGivesZero) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::permissions(dir_ / "sub", fs::perms::none);
-  AStringArray names = stale();
-  EXPECT_EQ(pathOf(dir_ / "sub").List(names, 1), 0);
-  EXPECT_TRUE(names.IsEmpty());
+  const auto listsNothing = [this] {
+    AStringArray names = stale();
+    return pathOf(dir_ / "sub").List(names, 1) == 0 && names.IsEmpty();
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(listsNothing());
+    return;
+  }
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) std::_Exit(2);
+        AStringArray names;
+        if (pathOf(dir_).List(names, 1) != 1) std::_Exit(3);  // its parent is readable
+        std::_Exit(listsNothing() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
+# The tool takes its locale from the environment: the checks run in the C locale unless a case
+# sets another.
+export LC_ALL=C
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_status() {  # expected command...
   local want=$1; shift
@@ -101,7 +105,11 @@ case "$case_name" in
     expect_status 0 "$zrutil" md5 --json empty.bin
     grep -q '"file": "empty.bin", "md5": "d41d8cd98f00b204e9800998ecf8427e"' out.txt ||
       fail "md5 JSON: $(cat out.txt)"
-    expect_status 1 "$zrutil" md5 missing.bin
+    # A file that cannot be read gives the system's reason.
+    expect_status 1 "$zrutil" md5 missing.bin . r.bin
+    grep -qx 'zrutil: missing.bin: No such file or directory' err.txt &&
+      grep -qx 'zrutil: \.: Is a directory' err.txt || fail "md5 errors: $(cat err.txt)"
+    grep -q ' r.bin$' out.txt || fail "md5 stopped at the first error"
     # A file name that is not UTF-8: its undecodable byte is escaped, the output stays JSON.
     printf '' > $'l\xe9.bin'
     expect_status 0 "$zrutil" md5 --json $'l\xe9.bin'
@@ -198,6 +206,26 @@ case "$case_name" in
     is_json out.txt || fail "calc JSON: $(cat out.txt)"
     grep -q '"value": null' out.txt || fail "infinite value: $(cat out.txt)"
     ;;
+  locale)
+    # Under a German locale the calculator takes and gives a decimal comma, while JSON numbers,
+    # curve points and the values of the other reports keep the "C" form.
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf8' ||
+      { echo "SKIP: the locale de_DE.UTF-8 is not installed (scripts/setup.sh makes it)"; exit 77; }
+    export LC_ALL=de_DE.UTF-8
+    expect_status 0 "$zrutil" calc '1,5in + 2,54cm'
+    [ "$(cat out.txt)" = "2,5 in" ] || fail "calc under de_DE gave $(cat out.txt)"
+    expect_status 0 "$zrutil" calc --json --unit mm '0,5in'
+    is_json out.txt && grep -q '"value": 12.7, "unit": "mm"' out.txt ||
+      fail "calc JSON under de_DE: $(cat out.txt)"
+    expect_status 0 "$zrutil" curve eval --type line --points "0,0 0.5,0.7 1,1" 0.75
+    [ "$(cat out.txt)" = "0.75 0.85" ] || fail "curve under de_DE gave $(cat out.txt)"
+    expect_status 0 "$zrutil" curve eval --type line --points "0,0 1,1" --json 0.25
+    is_json out.txt && grep -q '"x": 0.25, "y": 0.25' out.txt ||
+      fail "curve JSON under de_DE: $(cat out.txt)"
+    expect_status 0 "$zrutil" demo --json
+    is_json out.txt && grep -q '"inkLimit": 287.5' out.txt ||
+      fail "demo JSON under de_DE: $(cat out.txt)"
+    ;;
   dsc)
     {
       printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 100 200\n'
@@ -231,7 +259,14 @@ case "$case_name" in
     expect_status 0 "$zrutil" dsc "$latin1"
     printf 'not postscript at all\n' > plain.txt
     expect_status 1 "$zrutil" dsc plain.txt
-    [ "$(wc -l < err.txt)" -eq 1 ] || fail "more than one error line"
+    [ "$(cat err.txt)" = "zrutil: plain.txt: not a PostScript file with DSC comments" ] ||
+      fail "not PostScript: $(cat err.txt)"
+    # A file that cannot be read is told from one that is not PostScript, with the reason.
+    expect_status 1 "$zrutil" dsc missing.ps
+    [ "$(cat err.txt)" = "zrutil: missing.ps: No such file or directory" ] ||
+      fail "missing file: $(cat err.txt)"
+    expect_status 1 "$zrutil" dsc .
+    [ "$(cat err.txt)" = "zrutil: .: Is a directory" ] || fail "folder: $(cat err.txt)"
     ;;
   log)
     export ZRUTIL_APPDIR="$work/app"

@@ -1,6 +1,6 @@
 // zrutil curve eval: values of a cubic, polyline or smoothed transfer curve.
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -14,11 +14,20 @@ namespace tool {
 
 namespace {
 
+// Points and values are numbers in the "C" form in every locale: the comma separates the
+// coordinates of a point.
 bool parseNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(value);
+  const char* first = text.c_str();
+  const char* last = first + text.size();
+  if (last - first > 1 && first[0] == '+' && first[1] != '-') ++first;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  return first != last && ec == std::errc() && end == last && std::isfinite(value);
+}
+
+std::string number(double value) {
+  char buf[64];
+  return std::string(
+      buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 10).ptr);
 }
 
 }  // namespace
@@ -67,9 +76,7 @@ int runCurve(const std::vector<std::string>& args) {
     if (!parseNumber(p[i], x)) return usage("curve", "bad x value '" + p[i] + "'");
     const double y = curve->GetValue(x);
     report.child(DumpNode("value", 0, false)).add("x", x).add("y", y);
-    char line[96];
-    std::snprintf(line, sizeof line, "%.10g %.10g\n", x, y);
-    text += line;
+    text += number(x) + ' ' + number(y) + '\n';
   }
   if (a.has("--json")) {
     print(report, true);

@@ -86,7 +86,10 @@ int runDsc(const std::vector<std::string>& args) {
     // that are not UTF-8 still open.
     DSCInfo* info = QuickDSC(AFilePath(zr::platform::FileSystem::fromNative(path).c_str()));
     if (!info) {
-      status = fail(path, "not a PostScript file with DSC comments (or it cannot be read)");
+      // The scanner says only that it found no record: a file that cannot be read gets the
+      // system's reason, so that a mistyped name is not taken for a damaged file.
+      const std::string why = readError(path);
+      status = fail(path, why.empty() ? "not a PostScript file with DSC comments" : why);
       continue;
     }
     print(report(path, *info), a.has("--json"));

@@ -1,6 +1,7 @@
 // DumpNode: text and JSON rendering of reported elements.
 #include "DumpNode.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -18,10 +19,11 @@ DumpNode& DumpNode::addNumber(const std::string& name, const std::string& number
 }
 
 DumpNode& DumpNode::add(const std::string& name, double value) {
+  // "%.10g" in the "C" form whatever the locale, so that JSON numbers always parse.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.10g", value);
+  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 10).ptr;
   // JSON has no infinity or NaN: such a value is null there, and "inf" or "nan" in text.
-  m_fields.push_back({name, buf, false, !std::isfinite(value)});
+  m_fields.push_back({name, std::string(buf, end), false, !std::isfinite(value)});
   return *this;
 }
 

@@ -46,6 +46,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
     error = std::strerror(errno);
     return false;
   }
+  errno = 0;
   struct stat st {};
   const bool known = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   const uint64_t total = known ? static_cast<uint64_t>(st.st_size) : 0;
@@ -66,11 +67,21 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
       }
     }
   }
+  const int err = errno;  // why the last read stopped (a folder: EISDIR)
   if (bar) std::fprintf(stderr, "\r%*s\r", static_cast<int>(path.size()) + 28, "");
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) error = "read error";
+  if (failed) error = std::strerror(err);
   return !failed;
+}
+
+std::string readError(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  std::fgetc(f);
+  const int err = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  return err ? std::strerror(err) : std::string();
 }
 
 bool writeOutput(const std::string& path,
@@ -176,7 +187,9 @@ const std::vector<Command>& commands() {
       {"calc", "evaluate an expression with units",
        "usage: zrutil calc [--unit in|ft|mm|cm|m|pt|deg] [--json] EXPR\n"
        "  As the numeric fields do: units (1in + 2cm), inch and foot marks, percent, degrees;\n"
-       "  the decimal separator is the user's locale's. --unit converts the result.\n",
+       "  the decimal separator is the user's locale's (LC_ALL, LC_NUMERIC, LANG), in the\n"
+       "  expression and in the result; JSON numbers always use '.'. --unit converts the\n"
+       "  result.\n",
        runCalc},
       {"md5", "MD5 digests of files",
        "usage: zrutil md5 [--json] FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does; "
@@ -198,7 +211,8 @@ const std::vector<Command>& commands() {
        "usage: zrutil xls CSV OUT\n  Each field of each line becomes a text label.\n", runXls},
       {"curve", "evaluate a transfer curve",
        "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\" [--json] X...\n"
-       "  s is the smoothness of a point of a smooth curve (0..1).\n",
+       "  s is the smoothness of a point of a smooth curve (0..1). Numbers use '.' in every\n"
+       "  locale.\n",
        runCurve},
       {"log", "write a line into the shared log",
        "usage: zrutil log [--level E|I] [--source NAME] MESSAGE...\n"

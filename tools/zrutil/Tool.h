@@ -42,6 +42,9 @@ int usage(const std::string& command, const std::string& message);
 /// progress bar on standard error while it is read, when that is a terminal.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
               bool progress = false);
+/// Why `path` cannot be opened and read, as the system says it ("No such file or directory",
+/// "Permission denied", "Is a directory"); empty when it can.
+std::string readError(const std::string& path);
 /// Writes the output file `path` through `write`, which fills the file named by its argument
 /// and returns false with `error` set when that fails. A regular file is replaced only once
 /// `write` succeeded (it writes a new file beside it), so a failure leaves an existing `path`

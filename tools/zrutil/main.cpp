@@ -1,5 +1,6 @@
 // zrutil: the command-line face of the library for the people who build and support its hosts.
 // A git-style tool: `zrutil <command> [options]`, `zrutil help <command>`, `--version`.
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,10 @@ void printUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's locale, as the environment names it (LC_ALL, LC_<category>, LANG): the
+  // calculator's decimal separator and the system's error texts follow it. Numbers in JSON and
+  // in the curve command keep the "C" form whatever it is.
+  std::setlocale(LC_ALL, "");
   // Past a file-size limit a write then fails with EFBIG, which the commands report (and clean
   // up after), instead of the signal ending the process halfway.
   std::signal(SIGXFSZ, SIG_IGN);

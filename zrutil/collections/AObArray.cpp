@@ -20,6 +20,10 @@ AObArray::~AObArray() {
   for (ARoot** it = first; it != last; ++it) delete *it;
 }
 
+void AObArray::releaseElements() {
+  RemoveAll();
+}
+
 int AObArray::torviSerialize(AArchive& ar) {
   if (!zr::detail::beginSection(ar, *this)) return 0;
   ar.Tag(1);

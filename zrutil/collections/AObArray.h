@@ -18,6 +18,8 @@ class ZR_API AObArray : public ABufferArray<AObArray, ARoot*> {
   /// in several slots is deleted once).
   explicit AObArray(int ownsElements = 0) noexcept : m_ownsElements(ownsElements) {}
   ~AObArray() override;
+  /// Empties the array without deleting its objects (see ARoot).
+  void releaseElements() override;
 
  private:
   int m_ownsElements;

@@ -60,6 +60,10 @@ POSITION AObList::AddTail(ARoot* item) {
   return Core::position(m_list.addTail(item));
 }
 
+void AObList::releaseElements() {
+  RemoveAll();
+}
+
 void AObList::RemoveAll() {
   m_list.reset();
 }

@@ -39,6 +39,8 @@ class ZR_API AObList : public ARoot {
   ~AObList() override;
   AObList(const AObList&) = delete;
   AObList& operator=(const AObList&) = delete;
+  /// Empties the list through RemoveAll without deleting its objects (see ARoot).
+  void releaseElements() override;
 
   // The list's own virtual operations, in this order.
   virtual ARoot* RemoveHead();

@@ -58,6 +58,7 @@ ARoot* ARoot::convertToOutline() {
 int ARoot::shouldConvertToOutline(int targetVersion) const {
   return getVersion() > targetVersion ? 1 : 0;
 }
+void ARoot::releaseElements() {}
 
 ARoot* ARoot::duplicate() const {
   std::unique_ptr<ARoot> copy(createInstance());

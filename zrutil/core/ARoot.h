@@ -46,6 +46,10 @@ class ZR_API ARoot : public CObject {
   /// Non-zero when the object must be converted before being written into an archive of
   /// format version `targetVersion`.
   virtual int shouldConvertToOutline(int targetVersion) const;
+  /// Lets go of the objects this container holds, without deleting them. An archive calls it
+  /// on the containers a failed read made before deleting everything that read created, so
+  /// that each object is deleted once. Nothing here; owning containers override it.
+  virtual void releaseElements();
 
   /// createInstance() followed by deepCopy(*this); null when either fails. Owned by the caller.
   ARoot* duplicate() const;

@@ -4,27 +4,39 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
-#include "zrutil/collections/ADWordArray.h"
-#include "zrutil/collections/AMapStringToPtr.h"
-#include "zrutil/collections/AObArray.h"
-#include "zrutil/collections/AObList.h"
-#include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AStreamFile.h"
+#include "zrutil/persist/internal/ArchiveFormat.h"
 #include "zrutil/platform/CFile.h"
+#include "zrutil/platform/CMemoryException.h"
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/runtime/ZRMessageBox.h"
 
+namespace format = zr::detail::archive;
+
+static_assert(std::endian::native == std::endian::little,
+              "the class table's schemas are stored little-endian as they lie in memory");
+
 namespace {
-constexpr uint16_t kEndMarker = 0x900D;
-constexpr uint16_t kUnicodeMarker = 0xFFFE;
-constexpr int kRecoveryWords = 100;
-constexpr uint32_t kMaxClassCount = 0x3FFFFFFEu;
 constexpr unsigned kTooBigMessage = 13162;
+
+// Runs `grow`, turning a failed allocation into the library's memory exception.
+template <class F>
+void growing(F&& grow) {
+  try {
+    grow();
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+}
 // Entries of the tag stack per open section.
 enum : int { kCount = 0, kCountPos = 1, kTagPos = 2, kTagsRead = 3, kEntries = 4 };
 
@@ -49,12 +61,29 @@ inline size_t unitsBeforeZero(const void* units, size_t n) {
 
 int AArchive::s_nCurrentVersion = 240;
 
+// The class table: names and schemas by index, and the index of each name. A name is its text
+// up to its first 0 character.
 struct AArchive::ClassTable {
-  AStringArray names;
-  ADWordArray schemas;
-  AMapStringToPtr indexes;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const noexcept {
+      return std::hash<std::u16string_view>{}(s);
+    }
+  };
+  std::vector<AString> names;
+  std::vector<uint32_t> schemas;
+  std::unordered_map<std::u16string, uint32_t, Hash, std::equal_to<>> indexes;
 
-  uint32_t count() const { return static_cast<uint32_t>(names.GetSize()); }
+  uint32_t count() const { return static_cast<uint32_t>(names.size()); }
+  // Maps `name` to `index`, replacing an index it had.
+  void setIndex(std::u16string_view name, uint32_t index) {
+    auto it = indexes.find(name);
+    if (it != indexes.end()) {
+      it->second = index;
+    } else {
+      indexes.emplace(std::u16string(name), index);
+    }
+  }
 };
 
 // Object number -> object for loading. Objects are numbered in the order they were first
@@ -164,26 +193,10 @@ unsigned long long AArchive::readLength() {
 
 // --- positions ----------------------------------------------------------------------------
 
-void AArchive::seekTo(unsigned long long pos) {
-  const unsigned long long buffered = static_cast<unsigned long long>(m_lpBufMax - m_lpBufStart);
-  if (pos >= m_nBufBase && pos - m_nBufBase <= buffered) {
-    m_lpBufCur = m_lpBufStart + (pos - m_nBufBase);
-    return;
-  }
-  // Lengths come from the file: a position beyond its end means damaged data.
-  if (!m_pFile || pos > m_pFile->GetLength()) throwBare(CArchiveException::endOfFile);
-  m_lpBufCur = m_lpBufMax = m_lpBufStart;
-  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
-  m_nBufBase = pos;
-}
-
 void AArchive::checkAvailable(unsigned long long bytes) {
   if (IsStoring()) return;
-  const unsigned long long buffered = static_cast<unsigned long long>(m_lpBufMax - m_lpBufCur);
-  if (bytes <= buffered) return;
-  const unsigned long long length = m_pFile ? m_pFile->GetLength() : 0;
-  const unsigned long long pos = getCurrentPosition();
-  if (pos > length || bytes > length - pos) throwBare(CArchiveException::endOfFile);
+  if (bytes <= GetBufferedBytes()) return;
+  if (bytes > GetBytesLeft()) throwBare(CArchiveException::endOfFile);
 }
 
 int AArchive::ReadElementCount(unsigned elementBytes) {
@@ -210,18 +223,7 @@ void AArchive::writeAt(unsigned long long pos, unsigned long long value) {
 
 void AArchive::writeAt(unsigned long long pos, const void* data, unsigned size) {
   if (!data || size == 0) return;
-  if (IsLoading()) throwCause(CArchiveException::readOnly);
-  const unsigned long long pending = static_cast<unsigned long long>(m_lpBufCur - m_lpBufStart);
-  if (pos >= m_nBufBase && pos - m_nBufBase <= pending && size <= pending - (pos - m_nBufBase)) {
-    std::memcpy(m_lpBufStart + (pos - m_nBufBase), data, size);
-    return;
-  }
-  if (!m_pFile) throwCause(CArchiveException::genericException);
-  Flush();
-  const unsigned long long here = m_nBufBase;
-  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
-  m_pFile->Write(data, size);
-  m_pFile->Seek(static_cast<int64_t>(here), CFile::begin);
+  PatchAt(pos, data, size);
 }
 
 // --- strings ------------------------------------------------------------------------------
@@ -248,31 +250,16 @@ inline void copyShort(void* to, const void* from, size_t n) {
 }  // namespace
 
 void AArchive::writeStringLength(unsigned long long n) {
-  if (n < 255) {
-    *this << static_cast<unsigned char>(n);
-  } else if (n < 0xFFFE) {
-    *this << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(n);
-  } else {
-    *this << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(0xFFFF)
-          << static_cast<unsigned int>(n);
-  }
+  format::encodeStringLength([this](auto v) { store(v); }, n);
 }
 
 unsigned long long AArchive::readStringLength(bool& marker) {
-  marker = false;
-  unsigned char b = 0;
-  load(b);
-  if (b < 255) return b;
-  unsigned short w = 0;
-  load(w);
-  if (w == kUnicodeMarker) {
-    marker = true;
-    return 0;
-  }
-  if (w < 0xFFFF) return w;
-  unsigned int d = 0;
-  load(d);
-  return d;
+  return format::decodeStringLength(
+      [this](auto v) {
+        load(v);
+        return v;
+      },
+      marker);
 }
 
 AArchive& operator<<(AArchive& ar, const AString& s) {
@@ -282,18 +269,20 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
     // The stored text ends at the first 0 character.
     const size_t n = unitsBeforeZero(text, static_cast<size_t>(s.GetLength()));
     const size_t bytes = n * sizeof(char16_t);
-    // Short strings, the common case, go into the buffer in one step.
-    if (n < 255 && static_cast<size_t>(ar.m_lpBufMax - ar.m_lpBufCur) >= 4 + bytes) {
-      unsigned char* out = ar.m_lpBufCur;
+    // Short strings, the common case, go into the buffer in one step: the marker (FF FEFF),
+    // a one-byte length and the units.
+    unsigned char* out;
+    if (n < format::kStringLength16 &&
+        (out = ar.Reserve(static_cast<unsigned>(4 + bytes))) != nullptr) {
       out[0] = 0xFF;
       out[1] = 0xFE;
       out[2] = 0xFF;
       out[3] = static_cast<unsigned char>(n);
       copyShort(out + 4, text, bytes);
-      ar.m_lpBufCur = out + 4 + bytes;
+      ar.Commit(static_cast<unsigned>(4 + bytes));
       return ar;
     }
-    ar << static_cast<unsigned char>(0xFF) << static_cast<unsigned short>(kUnicodeMarker);
+    ar << format::kStringLength16 << format::kUnicodeMarker;
     ar.writeStringLength(n);
     ar.Write(text, static_cast<unsigned>(bytes));
   } else {
@@ -327,14 +316,14 @@ void assignUnits(AString& s, const unsigned char* units, size_t n) {
 AArchive& operator>>(AArchive& ar, AString& s) {
   if (ar.m_nSkip) return ar;
   if (ar.IsStoring()) ar.throwCause(CArchiveException::writeOnly);
-  // Short Unicode strings that lie whole in the buffer are taken from it in one step.
-  const unsigned char* in = ar.m_lpBufCur;
-  const size_t buffered = static_cast<size_t>(ar.m_lpBufMax - in);
-  if (buffered >= 4 && in[0] == 0xFF && in[1] == 0xFE && in[2] == 0xFF && in[3] < 0xFF &&
-      buffered >= 4 + 2 * static_cast<size_t>(in[3])) {
-    const size_t n = in[3];
+  // Short Unicode strings that lie whole in the buffer are taken from it in one step: the
+  // marker (FF FEFF), a one-byte length and the units.
+  const unsigned char* in = ar.Peek(4);
+  if (in && in[0] == 0xFF && in[1] == 0xFE && in[2] == 0xFF && in[3] < format::kStringLength16 &&
+      ar.Peek(4 + 2 * static_cast<unsigned>(in[3]))) {
+    const unsigned n = in[3];
     assignUnits(s, in + 4, n);
-    ar.m_lpBufCur += 4 + 2 * n;
+    ar.Consume(4 + 2 * n);
     return ar;
   }
   bool marker = false;
@@ -415,7 +404,7 @@ int AArchive::GetTag(unsigned char tag) {
   if (m_nSkip && m_nSkip != static_cast<unsigned short>(m_nDepth)) return 0;
   m_nSkip = 0;
   unsigned long long* sec = &m_tagStack[static_cast<size_t>(m_nDepth - kEntries)];
-  if (getCurrentPosition() != sec[kTagPos]) seekTo(sec[kTagPos]);
+  if (getCurrentPosition() != sec[kTagPos]) SetPosition(sec[kTagPos]);
   auto readHeader = [&](unsigned char& t) {
     load(t);
     const unsigned long long length = readLength();
@@ -426,7 +415,7 @@ int AArchive::GetTag(unsigned char tag) {
   if (tag == 255) {
     while (sec[kTagsRead] < sec[kCount]) {
       readHeader(t);
-      seekTo(sec[kTagPos]);
+      SetPosition(sec[kTagPos]);
     }
     return 1;
   }
@@ -434,11 +423,11 @@ int AArchive::GetTag(unsigned char tag) {
     if (sec[kTagsRead] == sec[kCount]) {
       sec[kTagPos] = sec[kCountPos] + 1;
       sec[kTagsRead] = 0;
-      seekTo(sec[kTagPos]);
+      SetPosition(sec[kTagPos]);
     }
     readHeader(t);
     if (t == tag) return 1;
-    seekTo(sec[kTagPos]);
+    SetPosition(sec[kTagPos]);
   }
   m_nSkip = static_cast<unsigned short>(m_nDepth);
   return 0;
@@ -464,53 +453,110 @@ AArchive& AArchive::TagEnd() {
 AArchive::ClassTable& AArchive::classTable() {
   if (!m_pClassTable) {
     m_pClassTable = std::make_shared<ClassTable>();
-    mapClass(u"NULL", 0);
+    mapClass(format::kNullClassName, 0);
   }
   return *m_pClassTable;
 }
 
 void AArchive::mapClass(const char16_t* name, unsigned int schema) {
   ClassTable& table = m_pClassTable ? *m_pClassTable : classTable();
-  if (table.count() >= kMaxClassCount) throwBare(CArchiveException::badIndex);
-  table.indexes.SetAt(name, reinterpret_cast<void*>(static_cast<uintptr_t>(table.count())));
-  table.names.Add(name);
-  table.schemas.Add(schema);
+  if (table.count() >= format::kMaxClassCount) throwBare(CArchiveException::badIndex);
+  growing([&] {
+    table.setIndex(name, table.count());
+    table.names.emplace_back(name);
+    table.schemas.push_back(schema);
+  });
 }
 
 void AArchive::myWriteClass(const ARoot* object) {
   const AString& name = object->getClassName();
   ClassTable& table = classTable();
-  void* index = nullptr;
-  if (!table.indexes.Lookup(name.GetString(), index)) {
-    index = reinterpret_cast<void*>(static_cast<uintptr_t>(table.count()));
+  // The table knows a name by its text up to the first 0 character.
+  const std::u16string_view key(name.GetString());
+  uint32_t index;
+  const auto it = table.indexes.find(key);
+  if (it != table.indexes.end()) {
+    index = it->second;
+  } else {
+    index = table.count();
     mapClass(name.GetString(), 0);
   }
-  *this << static_cast<unsigned int>(reinterpret_cast<uintptr_t>(index));
+  *this << static_cast<unsigned int>(index);
 }
 
 AString AArchive::myReadClass() {
-  if (!m_pClassTable || m_pClassTable->names.GetSize() == 0) {
-    throwBare(CArchiveException::badClass);
-  }
+  if (!m_pClassTable || m_pClassTable->names.empty()) throwBare(CArchiveException::badClass);
   ClassTable& table = *m_pClassTable;
   unsigned int index = 0;
   load(index);
-  if (index == 0 || index >= static_cast<unsigned>(table.names.GetSize()) ||
-      index >= static_cast<unsigned>(table.schemas.GetSize())) {
+  if (index == format::kNullClassIndex || index >= table.names.size() ||
+      index >= table.schemas.size()) {
     throwBare(CArchiveException::badIndex);
   }
-  m_nObjectSchema = table.schemas.GetAt(static_cast<int>(index));
-  return table.names.GetAt(static_cast<int>(index));
+  SetObjectSchema(table.schemas[index]);
+  return table.names[index];
+}
+
+// The two lists of the class table take the collections' archive form (a string array and a
+// word array); the archive writes and reads that form itself, step for step as they do.
+
+void AArchive::writeClassList(const ClassTable& table, bool names) {
+  TagStart();
+  Tag(format::kListRootTag);
+  Tag(format::kListCountTag);
+  WriteCount(names ? table.names.size() : table.schemas.size());
+  Tag(format::kListElementsTag);
+  if (names) {
+    for (const AString& name : table.names) *this << name;
+  } else {
+    Write(table.schemas.data(), static_cast<unsigned>(table.schemas.size() * sizeof(uint32_t)));
+  }
+  TagEnd();
+}
+
+void AArchive::readClassList(ClassTable& table, bool names) {
+  // An archive that never mapped a class stores a 16-bit zero for each list. A stored list
+  // always has tags, so its first byte is not zero and the two forms are told apart here;
+  // otherwise the second zero would be taken for the start of what follows the table.
+  const unsigned long long at = getCurrentPosition();
+  unsigned short empty = 1;
+  load(empty);
+  if (empty == format::kEmptyClassList && !m_nSkip) return;
+  SetPosition(at);
+  TagStart();
+  Tag(format::kListRootTag);
+  if (names) {
+    if (GetTag(format::kListCountTag)) {
+      const int count = ReadElementCount(1);
+      growing([&] { table.names.resize(static_cast<size_t>(count)); });
+    }
+    Tag(format::kListElementsTag);
+    if (!isSkipping()) {
+      for (AString& name : table.names) *this >> name;
+    }
+  } else {
+    Tag(format::kListCountTag);
+    const int count = ReadElementCount(sizeof(uint32_t));
+    growing([&] { table.schemas.assign(static_cast<size_t>(count), 0); });
+    Tag(format::kListElementsTag);
+    if (!isSkipping() && count != 0) {
+      const unsigned bytes = static_cast<unsigned>(count * sizeof(uint32_t));
+      if (Read(table.schemas.data(), bytes) != bytes) {
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+      }
+    }
+  }
+  TagEnd();
 }
 
 int AArchive::writeClassTable() {
   if (IsLoading()) throwCause(CArchiveException::readOnly);
-  *this << 0u;
+  *this << format::kClassTableLead;
   if (!m_pClassTable) {
-    *this << static_cast<unsigned short>(0) << static_cast<unsigned short>(0);
+    *this << format::kEmptyClassList << format::kEmptyClassList;
   } else {
-    m_pClassTable->names.torviSerialize(*this);
-    m_pClassTable->schemas.torviSerialize(*this);
+    writeClassList(*m_pClassTable, true);
+    writeClassList(*m_pClassTable, false);
   }
   return 1;
 }
@@ -520,34 +566,26 @@ int AArchive::readClassTable() {
   unsigned int unused = 0;
   load(unused);
   auto table = std::make_shared<ClassTable>();
-  // An archive that never mapped a class stores a 16-bit zero for each list. A stored list
-  // always has tags, so its first byte is not zero and the two forms are told apart here;
-  // otherwise the second zero would be taken for the start of what follows the table.
-  auto readList = [this](ARoot& list) {
-    const unsigned long long at = getCurrentPosition();
-    unsigned short empty = 1;
-    load(empty);
-    if (empty == 0 && !m_nSkip) return;
-    seekTo(at);
-    list.torviSerialize(*this);
-  };
-  readList(table->names);
-  readList(table->schemas);
-  for (int i = 0; i < table->names.GetSize(); ++i) {
-    table->indexes.SetAt(table->names.GetAt(i).GetString(),
-                         reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
-  }
+  readClassList(*table, true);
+  readClassList(*table, false);
+  growing([&] {
+    for (uint32_t i = 0; i < table->count(); ++i) {
+      table->setIndex(std::u16string_view(table->names[i].GetString()), i);
+    }
+  });
   m_pClassTable = std::move(table);
   return 1;
 }
 
 int AArchive::getClassCount() const {
-  return m_pClassTable ? m_pClassTable->names.GetSize() : 0;
+  return m_pClassTable ? static_cast<int>(m_pClassTable->names.size()) : 0;
 }
 
 AString AArchive::getClassName(int index) const {
-  if (!m_pClassTable || index < 0 || index >= m_pClassTable->names.GetSize()) return AString();
-  return m_pClassTable->names.GetAt(index);
+  if (!m_pClassTable || index < 0 || static_cast<size_t>(index) >= m_pClassTable->names.size()) {
+    return AString();
+  }
+  return m_pClassTable->names[static_cast<size_t>(index)];
 }
 
 AString AArchive::getClassID(const ARoot* object) const {
@@ -576,7 +614,7 @@ int AArchive::torviWriteObject(const ARoot* object) {
   // The object writes itself through a non-const interface; writing does not change it.
   if (!const_cast<ARoot*>(object)->torviSerialize(*this)) throwBare(CArchiveException::badClass);
   writeAt(p, getCurrentPosition() - p - lengthSize());
-  *this << kEndMarker;
+  *this << format::kEndMarker;
   return 1;
 }
 
@@ -586,16 +624,12 @@ AArchive::LoadTable& AArchive::loadTable() {
 }
 
 void AArchive::discardCreated(size_t start, size_t adoptedStart) {
-  // Library containers let go of their elements first, so that every object below is deleted
-  // exactly once whoever held it; objects deleted by their owners are recorded by the log.
+  // Containers let go of their elements first, so that every object below is deleted exactly
+  // once whoever held it; objects deleted by their owners are recorded by the log.
   for (size_t i = start; i < m_created.size(); ++i) {
     ARoot* object = m_created[i].first;
     if (m_destroyed.count(object)) continue;
-    if (auto* array = dynamic_cast<AObArray*>(object)) {
-      array->RemoveAll();
-    } else if (auto* list = dynamic_cast<AObList*>(object)) {
-      list->RemoveAll();
-    }
+    object->releaseElements();
   }
   std::unordered_set<const ARoot*>* previous = zr::detail::exchangeDestroyedLog(&m_destroyed);
   for (size_t i = start; i < m_created.size(); ++i) {
@@ -657,24 +691,24 @@ ARoot* AArchive::readObject(const void* owner) {
   ++table.depth;
   try {
     if (!object->torviSerialize(*this)) throwBare(CArchiveException::badClass);
-    m_nObjectSchema = 0xFFFFFFFFu;
+    SetObjectSchema(0xFFFFFFFFu);
     if (m_nSkip) throwBare(CArchiveException::badClass);
     unsigned short marker = 0;
     load(marker);
-    if (marker != kEndMarker) {
+    if (marker != format::kEndMarker) {
       // A reader that read less than was written finds the marker further on.
       if (getCurrentPosition() - 2 - p == length) throwBare(CArchiveException::badClass);
       int words = 0;
-      for (; words < kRecoveryWords; ++words) {
+      for (; words < format::kRecoveryWords; ++words) {
         load(marker);
-        if (marker == kEndMarker) break;
+        if (marker == format::kEndMarker) break;
       }
-      if (words == kRecoveryWords) throwBare(CArchiveException::badClass);
+      if (words == format::kRecoveryWords) throwBare(CArchiveException::badClass);
     }
   } catch (...) {
     --m_nReadDepth;
     --table.depth;
-    m_nObjectSchema = 0xFFFFFFFFu;
+    SetObjectSchema(0xFFFFFFFFu);
     discardCreated(start, adoptedStart);
     if (m_nReadDepth == 0) m_destroyed.clear();
     throw;
@@ -752,7 +786,7 @@ void AArchive::attachStream(IStream* stream) {
   if (!file) throwCause(CArchiveException::genericException);
   Flush();
   file->Attach(stream);
-  m_nBufBase = file->GetPosition();
+  SyncPosition();
 }
 
 IStream* AArchive::detachStream() {
@@ -768,7 +802,7 @@ int AArchive::createStream(IStorage* storage, const char16_t* name, unsigned lon
   if (!file) return 0;
   Flush();
   const int ok = file->CreateStream(storage, name, static_cast<unsigned>(mode), error);
-  m_nBufBase = ok ? file->GetPosition() : 0;
+  SyncPosition(ok != 0);
   return ok;
 }
 
@@ -778,6 +812,6 @@ int AArchive::openStream(IStorage* storage, const char16_t* name, unsigned long 
   if (!file) return 0;
   Flush();
   const int ok = file->OpenStream(storage, name, static_cast<unsigned>(mode), error);
-  m_nBufBase = ok ? file->GetPosition() : 0;
+  SyncPosition(ok != 0);
   return ok;
 }

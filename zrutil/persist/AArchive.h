@@ -25,9 +25,6 @@
 
 class AFile;
 class ARoot;
-class AStringArray;
-class ADWordArray;
-class AMapStringToPtr;
 class AFileException;
 class IStream;
 class IStorage;
@@ -127,7 +124,7 @@ class ZR_API AArchive : public CArchive {
   AString getClassName(int index) const;
 
   /// The logical position: the file position corrected by what is still in the buffer.
-  unsigned long long getCurrentPosition() const { return m_nBufBase + (m_lpBufCur - m_lpBufStart); }
+  unsigned long long getCurrentPosition() const { return GetPosition(); }
   /// Writes `value` at `pos` as a length field: eight bytes with the 64-bit flag, else four;
   /// a value of 2^32 or more without the flag shows "This file is too big to save as the
   /// legacy format." and raises ACancelException.
@@ -192,12 +189,13 @@ class ZR_API AArchive : public CArchive {
 
   unsigned lengthSize() const { return m_b64BitLength ? 8u : 4u; }
   unsigned long long readLength();
-  /// Loading: moves the logical position to `pos`, within the buffer when it holds `pos`.
-  void seekTo(unsigned long long pos);
   /// Reads a string length; `marker` is set when the Unicode marker was read instead.
   unsigned long long readStringLength(bool& marker);
   void writeStringLength(unsigned long long n);
   ClassTable& classTable();
+  /// Writes or reads one list of the class table: the names, or else the schemas.
+  void writeClassList(const ClassTable& table, bool names);
+  void readClassList(ClassTable& table, bool names);
   LoadTable& loadTable();
   /// Reads an object that `owner` adopts; null `owner` for a plain reference.
   ARoot* readObject(const void* owner);

@@ -165,6 +165,47 @@ void CArchive::Write(const void* buf, unsigned count) {
   }
 }
 
+void CArchive::SetPosition(unsigned long long pos) {
+  if (IsStoring()) throwCause(CArchiveException::writeOnly);
+  const unsigned long long buffered = static_cast<unsigned long long>(m_lpBufMax - m_lpBufStart);
+  if (pos >= m_nBufBase && pos - m_nBufBase <= buffered) {
+    m_lpBufCur = m_lpBufStart + (pos - m_nBufBase);
+    return;
+  }
+  if (!m_pFile || pos > m_pFile->GetLength()) throwBare(CArchiveException::endOfFile);
+  m_lpBufCur = m_lpBufMax = m_lpBufStart;
+  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
+  m_nBufBase = pos;
+}
+
+unsigned long long CArchive::GetBytesLeft() const {
+  if (!m_pFile) return 0;
+  const unsigned long long length = m_pFile->GetLength();
+  const unsigned long long pos = GetPosition();
+  return pos > length ? 0 : length - pos;
+}
+
+void CArchive::PatchAt(unsigned long long pos, const void* data, unsigned size) {
+  if (IsLoading()) throwCause(CArchiveException::readOnly);
+  if (size == 0) return;
+  const unsigned long long pending = static_cast<unsigned long long>(m_lpBufCur - m_lpBufStart);
+  if (pos >= m_nBufBase && pos - m_nBufBase <= pending && size <= pending - (pos - m_nBufBase)) {
+    std::memcpy(m_lpBufStart + (pos - m_nBufBase), data, size);
+    return;
+  }
+  if (!m_pFile) throwCause(CArchiveException::genericException);
+  Flush();
+  const unsigned long long here = m_nBufBase;
+  m_pFile->Seek(static_cast<int64_t>(pos), CFile::begin);
+  m_pFile->Write(data, size);
+  m_pFile->Seek(static_cast<int64_t>(here), CFile::begin);
+}
+
+void CArchive::SyncPosition(bool fromFile) {
+  Flush();
+  m_nBufBase = fromFile && m_pFile ? m_pFile->GetPosition() : 0;
+}
+
 void CArchive::WriteCount(unsigned long long count) {
   auto put16 = [this](uint16_t v) { putBytes(&v, 2); };
   auto put32 = [this](uint32_t v) { putBytes(&v, 4); };
@@ -183,15 +224,10 @@ void CArchive::WriteCount(unsigned long long count) {
 
 unsigned long long CArchive::ReadCount() {
   if (IsStoring()) throwCause(CArchiveException::writeOnly);
-  uint16_t c16;
-  getBytes(&c16, 2);
-  if (c16 != 0xFFFF) return c16;
-  uint32_t c32;
-  getBytes(&c32, 4);
-  if (c32 != 0xFFFFFFFFu) return c32;
-  unsigned long long c64;
-  getBytes(&c64, 8);
-  return c64;
+  return DecodeCount([this](auto v) {
+    getBytes(&v, sizeof v);
+    return v;
+  });
 }
 
 CArchive::StoreMap& CArchive::storeMap() {

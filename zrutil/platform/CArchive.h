@@ -1,6 +1,9 @@
 // CArchive: the framework's binary archive over a platform file: a buffer in front of the file,
 // the load/store mode, raw block reads and writes, the count encoding and, on storing, the map
-// that numbers the objects written. Data are little-endian on every platform.
+// that numbers the objects written. Data are little-endian on every platform. The archive owns
+// its buffer and its position: formats built on it ask for the position, patch a length written
+// earlier, learn the bytes left and peek into the buffer through the members below, the way a
+// data stream sits on a device.
 //
 //   CArchive ar(&file, CArchive::store);
 //   ar.WriteCount(3);          // 03 00
@@ -62,6 +65,54 @@ class ZR_API CArchive {
   /// 0xFFFFFFFF; else 0xFFFF, 0xFFFFFFFF and eight bytes.
   void WriteCount(unsigned long long count);
   unsigned long long ReadCount();
+  /// The count encoding over any source of stored bytes: `next(T{})` returns the next
+  /// little-endian T (uint16_t, uint32_t, uint64_t).
+  template <class Next>
+  static unsigned long long DecodeCount(Next&& next) {
+    const uint16_t c16 = next(uint16_t{});
+    if (c16 != 0xFFFFu) return c16;
+    const uint32_t c32 = next(uint32_t{});
+    if (c32 != 0xFFFFFFFFu) return c32;
+    return next(uint64_t{});
+  }
+
+  // Position and buffer. ------------------------------------------------------------------
+
+  /// The logical position: the file position corrected by what is still in the buffer.
+  unsigned long long GetPosition() const {
+    return m_nBufBase + static_cast<unsigned long long>(m_lpBufCur - m_lpBufStart);
+  }
+  /// Loading: moves the logical position to `pos`, within the buffer when it holds `pos`, else
+  /// in the file. A position beyond the file's end raises endOfFile (without a file name):
+  /// positions come from stored lengths, so such a one means damaged data.
+  void SetPosition(unsigned long long pos);
+  /// Loading: the bytes between the logical position and the end of the file; 0 past the end
+  /// or without a file.
+  unsigned long long GetBytesLeft() const;
+  /// Loading: the unread bytes in the buffer (the file is not read).
+  unsigned GetBufferedBytes() const { return static_cast<unsigned>(m_lpBufMax - m_lpBufCur); }
+  /// Loading: the next `count` bytes when the buffer already holds them, else null; nothing is
+  /// read from the file and the position does not move.
+  const unsigned char* Peek(unsigned count) const {
+    return GetBufferedBytes() >= count ? m_lpBufCur : nullptr;
+  }
+  /// Loading: passes over `count` bytes that Peek returned.
+  void Consume(unsigned count) { m_lpBufCur += count; }
+  /// Storing: room for the next `count` bytes in the buffer when they fit without a flush, else
+  /// null. Commit(count) after filling them.
+  unsigned char* Reserve(unsigned count) {
+    return static_cast<unsigned>(m_lpBufMax - m_lpBufCur) >= count ? m_lpBufCur : nullptr;
+  }
+  /// Storing: takes the `count` bytes filled after Reserve.
+  void Commit(unsigned count) { m_lpBufCur += count; }
+  /// Storing: overwrites `size` bytes written before at logical position `pos` (a length
+  /// patched once what it measures is written): in the buffer while they are still there,
+  /// else in the file, which then returns to the current position.
+  void PatchAt(unsigned long long pos, const void* data, unsigned size);
+  /// The file's data were replaced under the archive (a stream attached, created or opened):
+  /// gives back the buffer as Flush does and takes the file's position, or 0 when `fromFile` is
+  /// false (the file has no data now).
+  void SyncPosition(bool fromFile = true);
 
   /// Storing: gives `object` the next number (on first use null becomes 0 and the count 1).
   void MapObject(const CObject* object);
@@ -109,6 +160,9 @@ class ZR_API CArchive {
     m_lpBufCur += count;
   }
 
+  std::shared_ptr<StoreMap> m_pStoreMap;
+
+ private:
   unsigned m_nMode;
   CFile* m_pFile;
   unsigned char* m_lpBufStart = nullptr;
@@ -120,5 +174,4 @@ class ZR_API CArchive {
   /// File offset of the buffer's first byte. Storing: the file position; loading: the file
   /// position less the bytes buffered.
   unsigned long long m_nBufBase = 0;
-  std::shared_ptr<StoreMap> m_pStoreMap;
 };

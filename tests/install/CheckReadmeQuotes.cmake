@@ -1,0 +1,16 @@
+# Fails when README.md no longer quotes one of FILES (paths under SOURCE_DIR) whole, as a fenced
+# block, so that the example shown is the one that is built and run.
+file(READ ${SOURCE_DIR}/README.md readme)
+foreach(f ${FILES})
+  file(READ ${SOURCE_DIR}/${f} content)
+  set(found FALSE)
+  foreach(lang cmake cpp)
+    string(FIND "${readme}" "```${lang}\n${content}```\n" pos)
+    if(NOT pos EQUAL -1)
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "README.md does not quote ${f} as it is: copy the file into its block")
+  endif()
+endforeach()

@@ -1,6 +1,7 @@
 // A host application's code as it reads after porting from Windows: a framework-style document
 // with CString members and Windows integer types, colours, files opened by CString, an archive
-// of DWORD/LONG/long long members, a string map walked through getData(), a spreadsheet writer
+// of DWORD/LONG/long long/size_t/time_t members that knows its document, a string map walked
+// through getData(), a spreadsheet writer
 // handed around by copy, and its own file classes overriding the library's virtual members.
 // It has to compile unchanged with g++ and clang at -Wall -Wextra -Werror; main() checks what
 // the lines mean and returns non-zero on the first surprise.
@@ -9,6 +10,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+// The host defines the document class that archives point to (the library declares its name).
+class AOSDocument {
+ public:
+  virtual ~AOSDocument() = default;
+  int m_nLoads = 0;
+};
 
 namespace {
 
@@ -23,7 +31,7 @@ void check(bool ok, const char* what) {
 
 // ---- A document of the host ----
 
-class CJobDocument {
+class CJobDocument : public AOSDocument {
  public:
   CString m_strName = u"Banner";
   CString m_strPath;
@@ -32,13 +40,17 @@ class CJobDocument {
   long long m_llSize = 5'000'000'000LL;  // past 2^32: 8 bytes in the archive
   COLORREF m_crInk = RGB(200, 100, 50);
   BOOL m_bDirty = TRUE;
+  size_t m_nBytes = 6'000'000'000u;   // long-sized on Linux: written with its width said
+  time_t m_tCreated = 1'700'000'000;  // likewise
 
   void Serialize(AArchive& ar) {
+    AOSDocument* owner = ar.getDocument();
     if (ar.IsStoring()) {
       ar.TagStart().Tag(0) << AString(m_strName) << m_dwFlags << m_lOffset << m_llSize;
       AColor ink(m_crInk);
       ar.Tag(1);
       ink.torviSerialize(ar);
+      ar.Tag(2).WriteUInt64(m_nBytes).WriteInt64(m_tCreated);
       ar.TagEnd();
     } else {
       AString name;
@@ -49,8 +61,10 @@ class CJobDocument {
         ink.torviSerialize(ar);
         m_crInk = ink;
       }
+      if (ar.GetTag(2)) ar.ReadUInt64(m_nBytes).ReadInt64(m_tCreated);
       ar.TagEnd();
       m_strName = name;
+      if (owner) ++owner->m_nLoads;
     }
   }
 };
@@ -84,7 +98,8 @@ void stringsAndPaths(const CString& folder) {
   CString cs(u"Job");
   AString s;
   s = cs;
-  check(s.Compare(cs) == 0 && s.CompareNoCase(CString(u"JOB")) == 0, "AString compares with CString");
+  check(s.Compare(cs) == 0 && s.CompareNoCase(CString(u"JOB")) == 0,
+        "AString compares with CString");
   AString joined = s + cs;
   joined += cs;
   check(joined == u"JobJobJob" && CString(u"Job") + s == u"JobJob", "AString + CString");
@@ -115,7 +130,6 @@ void documentArchive() {
     doc.Serialize(ar);
     ar.Flush();
   }
-  // Tag section header, the name, then DWORD and LONG of 4 bytes and long long of 8.
   const uint64_t written = mem.GetLength();
   mem.SeekToBegin();
   CJobDocument back;
@@ -124,10 +138,16 @@ void documentArchive() {
   back.m_lOffset = 0;
   back.m_llSize = 0;
   back.m_crInk = 0;
+  back.m_nBytes = 0;
+  back.m_tCreated = 0;
   {
     AArchive ar(&mem, CArchive::load);
+    ar.m_pDocument = &back;
     back.Serialize(ar);
   }
+  check(back.m_nLoads == 1, "the archive points to the host's document");
+  check(back.m_nBytes == 6'000'000'000u && back.m_tCreated == 1'700'000'000,
+        "size_t and time_t members keep 8 bytes");
   check(back.m_strName == doc.m_strName, "CString member through the archive");
   check(back.m_dwFlags == 0xCAFEF00Du && back.m_lOffset == -42, "DWORD and LONG members");
   check(back.m_llSize == 5'000'000'000LL, "long long member keeps 8 bytes");
@@ -142,8 +162,7 @@ void colours() {
   DWORD other = RGB(1, 2, 3);
   check(none == 0 && 0 == none && ink != 0, "AColor == 0");
   check(ink == host && ink != other && host == ink, "AColor with a host's 32-bit colour");
-  check(GetRValue(ink) == 10 && GetGValue(host) == 20 && GetBValue(host) == 30 &&
-            ink.Red() == 10,
+  check(GetRValue(ink) == 10 && GetGValue(host) == 20 && GetBValue(host) == 30 && ink.Red() == 10,
         "RGB and GetRValue/GetGValue/GetBValue");
   check(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WORD) == 2 && sizeof(BYTE) == 1 &&
             sizeof(UINT) == 4,
@@ -193,7 +212,8 @@ void maps() {
   map[CString(u"a")] = &one;
   std::map<AString, void*>& data = map.getData();
   std::string order;
-  for (const auto& [key, value] : data) order += key.toStdString() + "=" + std::to_string(*static_cast<int*>(value));
+  for (const auto& [key, value] : data)
+    order += key.toStdString() + "=" + std::to_string(*static_cast<int*>(value));
   check(order == "a=1b=2", "the map walked in key order through getData()");
   check(data.find(CString(u"b")) != data.end() && data.count(u"c") == 0, "lookups by text");
 }

@@ -3,15 +3,16 @@
 # Usage: scripts/setup.sh [--bench] [--fuzz]
 #   --bench  also the optional benchmark peers (Qt 5 core, OpenSSL, Boost.Serialization,
 #            libspectre, spdlog)
-#   --fuzz   also clang and its sanitizer runtimes for the libFuzzer targets
+#   --fuzz   also the sanitizer runtimes of clang for the libFuzzer targets (clang itself is in
+#            the base list: the ported-host test builds with it)
 set -euo pipefail
 
-packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
+packages=(g++ clang make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
           libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev libspdlog-dev) ;;
-    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --fuzz) packages+=(libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done

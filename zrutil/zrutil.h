@@ -106,6 +106,7 @@
 #include "zrutil/platform/SystemInfo.h"
 #include "zrutil/platform/UserFolders.h"
 #include "zrutil/platform/WideFormat.h"
+#include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/ZRExport.h"
 #include "zrutil/runtime/CrashLog.h"
 #include "zrutil/runtime/KX_LOG.h"

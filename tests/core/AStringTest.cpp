@@ -545,8 +545,8 @@ TEST(AStringTest, LoadStringFromTheResourceModule) {
   AString s(u"previous");
   EXPECT_NE(s.LoadStringW(900001u), 0);
   EXPECT_EQ(s, u"Hosted text");
-  EXPECT_EQ(s.LoadStringW(900002u), 0);
-  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_EQ(s.LoadStringW(900002u), 0);  // a missing id leaves the text as it was
+  EXPECT_EQ(s, u"Hosted text");
   zr::platform::StringResources::removeHostModule();
 }
 

@@ -214,14 +214,14 @@ TEST(KXSplineCubic, CopiesOwnTheirDataAndOutliveTheSource) {
   KXSplineCubic copied(*source);
   source.reset();
 
-  EXPECT_EQ(assigned.GetMaxValue(), 0.85);  // assignment takes the maximum only
-  EXPECT_EQ(assigned.GetMinValue(), 0.0);
-  EXPECT_EQ(copied.GetMaxValue(), 1.0);  // the copy keeps the default range
-  EXPECT_EQ(copied.GetMinValue(), 0.0);
-  for (int i = 0; i <= 50; ++i) {
-    const double x = i / 50.0;
-    EXPECT_NEAR(assigned.GetValue(x), std::clamp(ref(x), 0.0, 0.85), 1e-12) << x;
-    EXPECT_NEAR(copied.GetValue(x), std::clamp(ref(x), 0.0, 1.0), 1e-12) << x;
+  // Assignment and the copy constructor both take the maximum, not the minimum.
+  for (KXSplineCubic* curve : {&assigned, &copied}) {
+    EXPECT_EQ(curve->GetMaxValue(), 0.85);
+    EXPECT_EQ(curve->GetMinValue(), 0.0);
+    for (int i = 0; i <= 50; ++i) {
+      const double x = i / 50.0;
+      EXPECT_NEAR(curve->GetValue(x), std::clamp(ref(x), 0.0, 0.85), 1e-12) << x;
+    }
   }
   // The target keeps working after further edits of its own.
   assigned.AddPoint(KXSplinePoint(0.9, 0.2, true, true));

@@ -265,6 +265,25 @@ TEST_F(FMFile, TempFilesFallBackToTmpAndRefuseFolderPrefixes) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));
 }
 
+TEST_F(FMFile, TempFileThatCannotBeMadeTellsTheUserAsCreateDoes) {
+  ScopedEnv tmp("TMP", scratch_.path().c_str());
+  FM_FILESPEC spec = specOf("kept");
+  int handle = 99;
+  // A name longer than the file system takes: the creation fails and the box says why.
+  EXPECT_EQ(FM_OpenTempFile(&spec, &handle, std::string(300, 'p').c_str()), FM_ERROR);
+  EXPECT_EQ(handle, -1);
+  auto calls = boxes_->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, FileSystem::fromNative(std::strerror(ENAMETOOLONG)));
+  EXPECT_EQ(calls[0].style & 0xF, 0u);  // OK button only
+  // A prefix naming a folder makes no name at all: refused without a box.
+  boxes_->reset();
+  EXPECT_EQ(FM_OpenTempFile(&spec, &handle, "../x"), FM_ERROR);
+  EXPECT_TRUE(boxes_->calls().empty());
+  EXPECT_EQ(pathOf(spec), "kept");
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));
+}
+
 TEST_F(FMFile, DeleteAndRenameNeverReplace) {
   std::string a = scratch_.at("a.dat"), b = scratch_.at("b.dat"), c = scratch_.at("c.dat");
   writeFile(a, "A");

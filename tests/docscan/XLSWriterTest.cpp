@@ -1,7 +1,7 @@
 // Tests of the spreadsheet writer: the exact bytes of headers, labels and the end record, the
 // one-byte label length, the file's life cycle (reopening, refused paths, destruction without
-// the end record), failed writes reported at the close and the hand-over of a file between
-// writers.
+// the end record), failed writes reported at the close, the hand-over of a file between
+// writers and the one file that copies share.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -160,6 +160,54 @@ TEST(XLSWriter, DestructionWithAnOpenFileOmitsTheEndRecord) {
     ASSERT_TRUE(xls.CreateXls(path.c_str()));
   }
   EXPECT_EQ(readAll(path), header(4, 0));
+}
+
+TEST(XLSWriter, CopiesShareOneFileThatIsClosedOnce) {
+  ScratchDir scratch;
+  const std::string shared = scratch.at("shared.xls"), left = scratch.at("left.xls"),
+                    renewed = scratch.at("renewed.xls");
+  const Bytes labelA = {0x04, 0, 9, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 1, 'a'};
+  const Bytes labelB = {0x04, 0, 9, 0, 0, 0, 1, 0, 0xFF, 0xFF, 0, 1, 'b'};
+
+  // A copy that goes away leaves the file open for the others; CloseXls by any copy ends it
+  // for all of them.
+  XLSWriter first(2);
+  ASSERT_TRUE(first.CreateXls(shared.c_str()));
+  {
+    XLSWriter copy(first);
+    copy.WriteData("b", 0, 1);
+  }
+  EXPECT_TRUE(first.IsOpen());
+  first.WriteData("a", 1, 0);
+  XLSWriter assigned(9);
+  assigned = first;
+  EXPECT_TRUE(assigned.IsOpen());
+  EXPECT_TRUE(first.CloseXls());
+  EXPECT_FALSE(assigned.IsOpen());
+  EXPECT_FALSE(assigned.CloseXls());
+  assigned.WriteData("lost", 0, 0);
+  EXPECT_EQ(readAll(shared), concat({header(2, 0), labelB, labelA, kEof}));
+
+  // Without CloseXls the last copy to go closes the file (without its end record).
+  {
+    XLSWriter one(3);
+    ASSERT_TRUE(one.CreateXls(left.c_str()));
+    XLSWriter two = one;
+    XLSWriter three(two);
+    three.WriteData("a", 1, 0);
+  }
+  EXPECT_EQ(readAll(left), concat({header(3, 0), labelA}));
+
+  // Reopening a copy ends the shared file for every copy; the new file is the copy's own.
+  XLSWriter original(4);
+  ASSERT_TRUE(original.CreateXls(shared.c_str()));
+  XLSWriter copy(original);
+  ASSERT_TRUE(copy.CreateXls(renewed.c_str()));
+  EXPECT_FALSE(original.IsOpen());
+  EXPECT_EQ(readAll(shared), concat({header(4, 0), kEof}));
+  copy.WriteData("b", 0, 1);
+  EXPECT_TRUE(copy.CloseXls());
+  EXPECT_EQ(readAll(renewed), concat({header(4, 0), labelB, kEof}));
 }
 
 TEST(XLSWriter, MovingHandsTheFileOver) {

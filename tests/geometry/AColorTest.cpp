@@ -35,6 +35,13 @@ TEST(AColor, PackingKeepsTheTopByte) {
   EXPECT_TRUE(packed == 0x563412ul);
   EXPECT_TRUE(0x563412ul == packed);
   EXPECT_TRUE(withTop != 0x563412ul);
+  // Any integer type compares by value: 0, a host's 32-bit COLORREF or DWORD, RGB().
+  const COLORREF ref = RGB(0x12, 0x34, 0x56);
+  const DWORD dword = 0xAB563412u;
+  EXPECT_TRUE(AColor() == 0 && 0 == AColor() && packed != 0);
+  EXPECT_TRUE(packed == ref && ref == packed && withTop != ref);
+  EXPECT_TRUE(withTop == dword && packed != dword);
+  EXPECT_EQ(static_cast<COLORREF>(withTop), dword);
 
   AColor copy(withTop);
   AColor assigned;

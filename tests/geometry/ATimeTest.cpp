@@ -96,7 +96,12 @@ TEST_F(ATimeTest, ArithmeticAndComparison) {
   EXPECT_EQ((ATime(LLONG_MAX) + 1).GetTime(), LLONG_MIN);  // wraps, no overflow
 
   EXPECT_TRUE(t == CTime(k20240315_1230));
+  EXPECT_TRUE(CTime(k20240315_1230) == t);
   EXPECT_TRUE(t != CTime(0));
+  EXPECT_TRUE(t == ATime(k20240315_1230));
+  EXPECT_TRUE(t != far);
+  EXPECT_TRUE(ATime() == 0);
+  EXPECT_TRUE(t != 0);
   ATime assigned;
   assigned = CTime(42);
   EXPECT_EQ(assigned.GetTime(), 42);

@@ -1,6 +1,8 @@
 # Installs the built library into a scratch prefix, then configures, builds and runs a small
 # program against it (SOURCE_DIR, whose executable is PROGRAM, "consumer" unless given). The
-# program runs with a registry of its own in the scratch folder, never the user's.
+# program runs with a registry of its own in the scratch folder, never the user's. COMPILERS
+# (optional, C++ compilers separated by commas) builds and runs the program once with each;
+# without it the default compiler builds it once.
 if(NOT PROGRAM)
   set(PROGRAM consumer)
 endif()
@@ -10,20 +12,32 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "configuring ${PROGRAM} against the installed tree failed (${rc})")
+if(NOT COMPILERS)
+  set(COMPILERS default)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "building ${PROGRAM} failed (${rc})")
-endif()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env ZRUTIL_USER_REGISTRY=${WORK_DIR}/registry.sqlite
-    ${WORK_DIR}/build/${PROGRAM}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-message(STATUS "${PROGRAM} printed: ${out}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} failed (${rc})")
-endif()
+string(REPLACE "," ";" COMPILERS "${COMPILERS}")
+foreach(compiler IN LISTS COMPILERS)
+  get_filename_component(tag ${compiler} NAME)
+  set(build ${WORK_DIR}/build-${tag})
+  set(choose)
+  if(NOT compiler STREQUAL "default")
+    set(choose -DCMAKE_CXX_COMPILER=${compiler})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix ${choose} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring ${PROGRAM} (${tag}) against the installed tree failed (${rc})")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building ${PROGRAM} (${tag}) failed (${rc})")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ZRUTIL_USER_REGISTRY=${WORK_DIR}/registry.sqlite
+      ${build}/${PROGRAM}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  message(STATUS "${PROGRAM} (${tag}) printed: ${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} (${tag}) failed (${rc})")
+  endif()
+endforeach()

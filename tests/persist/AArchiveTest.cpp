@@ -105,6 +105,31 @@ TEST_F(ArchiveTest, PrimitivesAreLittleEndianWithoutGaps) {
   });
 }
 
+TEST_F(ArchiveTest, ExplicitWidthMembersTakeEightBytesWhateverTheType) {
+  // size_t, time_t, int64_t and uint64_t are long / unsigned long here: `<<` would store four
+  // bytes (and refuse these values); the explicit-width members store eight.
+  const size_t size = 0x0102030405ull;
+  const time_t when = -2;
+  const Bytes bytes = storeBytes([&](AArchive& ar) {
+    ar.WriteUInt64(size).WriteInt64(when).WriteInt64(int64_t{-3}).WriteUInt64(uint64_t{4});
+  });
+  EXPECT_EQ(hex(bytes),
+            "05 04 03 02 01 00 00 00 FE FF FF FF FF FF FF FF FD FF FF FF FF FF FF FF "
+            "04 00 00 00 00 00 00 00");
+  loadBytes(bytes, [](AArchive& ar) {
+    size_t s = 0;
+    time_t t = 0;
+    long long ll = 0;
+    unsigned long long ull = 0;
+    ar.ReadUInt64(s).ReadInt64(t).ReadInt64(ll).ReadUInt64(ull);
+    EXPECT_EQ(s, 0x0102030405ull);
+    EXPECT_EQ(t, -2);
+    EXPECT_EQ(ll, -3);
+    EXPECT_EQ(ull, 4u);
+    EXPECT_EQ(archiveCause([&] { ar.ReadInt64(ll); }), CArchiveException::endOfFile);
+  });
+}
+
 TEST_F(ArchiveTest, MisuseAndEndOfFileRaiseTheirCauses) {
   loadBytes(unhex("01 02"), [](AArchive& ar) {
     EXPECT_EQ(archiveCause([&] { ar << 1; }), CArchiveException::readOnly);

@@ -229,6 +229,43 @@ TEST_F(AFileTest, TextFileLines) {
   EXPECT_EQ(readBytes("out.txt"), "x\ny\n");
 }
 
+// A host's text file that tags every line it writes and notes the seeks and reads it sees.
+class TaggingFile : public AStdioFile {
+ public:
+  std::string calls;
+  uint64_t SeekToBegin() override { return calls += "B", AStdioFile::SeekToBegin(); }
+  uint64_t SeekToEnd() override { return calls += "E", AStdioFile::SeekToEnd(); }
+  char16_t* ReadString(char16_t* buffer, unsigned max) override {
+    calls += "R";
+    return AStdioFile::ReadString(buffer, max);
+  }
+  void WriteString(const AString& text) override { AStdioFile::WriteString(u"s:" + text); }
+  void WriteString(const char16_t* text) override { WriteString(AString(text)); }
+  void WriteString(const char* text) override {
+    AStdioFile::WriteString("c:");
+    AStdioFile::WriteString(text);
+  }
+};
+
+TEST_F(AFileTest, OverridesRunThroughBasePointers) {
+  TaggingFile tagging;
+  AStdioFile& text = tagging;
+  AFile& file = tagging;
+  ASSERT_NE(text.Open(path("tagged.txt"), AFile::fileCreate), 0);
+  text.WriteString(AString(u"one\n"));
+  text.WriteString(u"two\n");
+  text.WriteString("three\n");
+  EXPECT_EQ(file.SeekToEnd(), 20u);
+  EXPECT_EQ(file.SeekToBegin(), 0u);
+  file.Close();
+  EXPECT_EQ(readBytes("tagged.txt"), "s:one\ns:two\nc:three\n");
+  ASSERT_NE(file.Open(path("tagged.txt"), AFile::fileRead), 0);
+  char16_t line[16];
+  EXPECT_NE(text.ReadString(line, 16), nullptr);
+  EXPECT_EQ(std::u16string(line), u"s:one\n");
+  EXPECT_EQ(tagging.calls, "EBR");
+}
+
 TEST_F(AFileTest, TextLinesMoveOnWithEveryCallHoweverSmallTheBuffer) {
   const char* old = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = old ? old : "C";

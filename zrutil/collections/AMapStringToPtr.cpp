@@ -2,6 +2,7 @@
 // failures become the library's memory exception.
 #include "zrutil/collections/AMapStringToPtr.h"
 
+#include <functional>
 #include <iterator>
 #include <new>
 
@@ -14,8 +15,8 @@ AMapStringToPtr::AMapStringToPtr(int) {}
 AMapStringToPtr::~AMapStringToPtr() = default;
 
 void*& AMapStringToPtr::operator[](const char16_t* key) {
-  auto it = m_data.lower_bound(KeyText{key});
-  if (it != m_data.end() && KeyLess::compare(it->first, key) == 0) return it->second;
+  auto it = m_data.lower_bound(key);
+  if (it != m_data.end() && std::less<AString>::compare(it->first, key) == 0) return it->second;
   try {
     return m_data.emplace_hint(it, AString(key), nullptr)->second;
   } catch (const std::bad_alloc&) {
@@ -28,21 +29,21 @@ void AMapStringToPtr::SetAt(const char16_t* key, void* value) {
 }
 
 int AMapStringToPtr::Lookup(const char16_t* key, void*& value) const {
-  const auto it = m_data.find(KeyText{key});
+  const auto it = m_data.find(key);
   if (it == m_data.end()) return 0;
   value = it->second;
   return 1;
 }
 
 int AMapStringToPtr::LookupKey(const char16_t* key, const char16_t*& storedKey) const {
-  const auto it = m_data.find(KeyText{key});
+  const auto it = m_data.find(key);
   if (it == m_data.end()) return 0;
   storedKey = it->first.GetString();
   return 1;
 }
 
 int AMapStringToPtr::RemoveKey(const char16_t* key) {
-  const auto it = m_data.find(KeyText{key});
+  const auto it = m_data.find(key);
   if (it == m_data.end()) return 0;
   m_data.erase(it);
   return 1;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <map>
-#include <string_view>
 
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/AString.h"
@@ -18,35 +17,9 @@ class ZR_API AMapStringToPtr : public ARoot {
   ZR_DECLARE_PERSISTENT(AMapStringToPtr)
 
  public:
-  /// A null-terminated key text used as a lookup probe; null stands for the empty string.
-  struct KeyText {
-    const char16_t* text;
-  };
-
-  /// Orders keys by their 16-bit code units. Also compares a key with a KeyText probe unit by
-  /// unit, so that lookups need neither a temporary string nor a separate length count.
-  struct KeyLess {
-    using is_transparent = void;
-    bool operator()(const AString& a, const AString& b) const noexcept { return view(a) < view(b); }
-    bool operator()(const AString& a, KeyText b) const noexcept { return compare(a, b.text) < 0; }
-    bool operator()(KeyText a, const AString& b) const noexcept { return compare(b, a.text) > 0; }
-    static std::u16string_view view(const AString& s) noexcept {
-      return {s.GetString(), static_cast<size_t>(s.GetLength())};
-    }
-    /// <0, 0 or >0 as `key` sorts before, with or after the null-terminated `text`.
-    static int compare(const AString& key, const char16_t* text) noexcept {
-      const char16_t* k = key.GetString();
-      const size_t n = static_cast<size_t>(key.GetLength());
-      if (text == nullptr) return n == 0 ? 0 : 1;
-      size_t i = 0;
-      for (; i < n && text[i] != 0; ++i) {
-        if (k[i] != text[i]) return k[i] < text[i] ? -1 : 1;
-      }
-      if (i == n) return text[i] == 0 ? 0 : -1;
-      return 1;  // the text ended first
-    }
-  };
-  using Data = std::map<AString, void*, KeyLess>;
+  /// The standard ordered map: std::less<AString> orders by code units and looks up
+  /// `const char16_t*` keys without making a string.
+  using Data = std::map<AString, void*>;
 
   /// The argument is accepted for compatibility and not used.
   explicit AMapStringToPtr(int blockSize = 10);

@@ -426,11 +426,9 @@ AString::AString(const char* s, eCharEncoding e) : m_pchData(emptyChars()) {
     FromANSI(s, *this);
 }
 
-AString::AString(std::u16string_view s) : m_pchData(emptyChars()) {
+AString::AString(std::u16string_view s, ViewTag) : m_pchData(emptyChars()) {
   assignCopy(s.data(), checkedLength(static_cast<long long>(s.size())));
 }
-
-AString::AString(const std::u16string& s) : AString(std::u16string_view(s)) {}
 
 AString& AString::operator=(const AString& s) {
   if (m_pchData == s.m_pchData) return *this;
@@ -821,10 +819,7 @@ AString& AString::Trim() {
 
 int AString::LoadStringW(unsigned int id) {
   std::u16string text;
-  if (!zr::platform::StringResources::load(id, text)) {
-    Empty();
-    return 0;
-  }
+  if (!zr::platform::StringResources::load(id, text)) return 0;  // the text stays as it was
   assignCopy(text.data(), checkedLength(static_cast<long long>(text.size())));
   return 1;
 }

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <compare>
+#include <concepts>
 #include <cstdarg>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -53,8 +55,14 @@ class ZR_API AString {
   AString(const char* s, int n);
   /// FromUtf8 when `e` is eUTF8, FromANSI otherwise; null gives an empty string.
   AString(const char* s, eCharEncoding e);
-  AString(std::u16string_view s);
-  AString(const std::u16string& s);
+  /// All units of a std::u16string_view or a std::u16string. Exactly those types, not a class
+  /// derived from or converting to them: a framework string (CString) converts through its
+  /// `const char16_t*` instead, as on Windows, so that `AString s(cs)`, `s = cs`,
+  /// `s.Compare(cs)` or `s + cs` have one best match rather than two equally good ones.
+  template <class S>
+  requires(std::same_as<S, std::u16string_view> || std::same_as<S, std::u16string>)
+      AString(const S& s)
+      : AString(std::u16string_view(s), ViewTag{}) {}
   ~AString() {
     if (m_caches.load(std::memory_order_relaxed)) destroyCaches();
     releaseData(data());
@@ -166,7 +174,7 @@ class ZR_API AString {
   AString& TrimRight();
   AString& Trim();
   /// Replaces the content with string resource `id` (StringResources::load). Returns non-zero
-  /// when found; otherwise the string becomes empty and 0 is returned.
+  /// when found; otherwise the string is left unchanged and 0 is returned.
   int LoadStringW(unsigned int id);
 
   // ---- Conversion ----
@@ -253,6 +261,8 @@ class ZR_API AString {
     char16_t* chars() noexcept { return reinterpret_cast<char16_t*>(this + 1); }
   };
   static_assert(sizeof(Data) == 16, "AString buffer header must be 16 bytes");
+  struct ViewTag {};
+  AString(std::u16string_view s, ViewTag);
   struct Caches;
 
   Data* data() const noexcept { return reinterpret_cast<Data*>(m_pchData) - 1; }
@@ -292,6 +302,31 @@ ZR_API AString operator+(const AString& a, char16_t b);
 ZR_API AString operator+(char16_t a, const AString& b);
 ZR_API AString operator+(const AString& a, char b);
 ZR_API AString operator+(char a, const AString& b);
+
+/// Orders strings by their UTF-16 code units, as operator<=> does, so that std::map<AString, T>
+/// and std::set<AString> sort ordinally. It is transparent: a null-terminated `const char16_t*`
+/// (null counts as "", a CString converts to it) is compared unit by unit where it stands, so
+/// that looking text up in such a container makes no string.
+template <>
+struct std::less<AString> {
+  using is_transparent = void;
+  bool operator()(const AString& a, const AString& b) const noexcept { return a.view() < b.view(); }
+  bool operator()(const AString& a, const char16_t* b) const noexcept { return compare(a, b) < 0; }
+  bool operator()(const char16_t* a, const AString& b) const noexcept { return compare(b, a) > 0; }
+  /// <0, 0 or >0 as `key` sorts before, with or after the null-terminated `text`, found
+  /// without measuring `text` first.
+  static int compare(const AString& key, const char16_t* text) noexcept {
+    const char16_t* k = key.GetString();
+    const size_t n = static_cast<size_t>(key.GetLength());
+    if (text == nullptr) return n == 0 ? 0 : 1;
+    size_t i = 0;
+    for (; i < n && text[i] != 0; ++i) {
+      if (k[i] != text[i]) return k[i] < text[i] ? -1 : 1;
+    }
+    if (i == n) return text[i] == 0 ? 0 : -1;
+    return 1;  // the text ended first
+  }
+};
 
 /// Writes the UTF-8 form (for logs and test output).
 ZR_API std::ostream& operator<<(std::ostream& os, const AString& s);

@@ -26,6 +26,7 @@ KXSplineCubic::KXSplineCubic(const double* xs, const double* ys, unsigned int n)
 }
 
 KXSplineCubic::KXSplineCubic(const KXSplineCubic& other) : KXSpline(other) {
+  SetMaxValue(other.GetMaxValue());
   Prepare();
 }
 

@@ -28,7 +28,8 @@ class ZR_API KXSplineCubic : public KXSpline {
   explicit KXSplineCubic(const KXSpline& other);
   KXSplineCubic(const float* xs, const float* ys, unsigned int n);
   KXSplineCubic(const double* xs, const double* ys, unsigned int n);
-  /// Copies the points only, as KXSpline's copy constructor; derived data is computed anew.
+  /// Takes the points and the maximum value, as assignment does (the minimum value and the user
+  /// data start at their defaults); derived data is computed anew.
   KXSplineCubic(const KXSplineCubic& other);
   /// Takes the points and the maximum value (see KXSpline::operator=) and recomputes.
   KXSplineCubic& operator=(const KXSplineCubic& other);

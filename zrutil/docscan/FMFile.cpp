@@ -34,6 +34,13 @@ short status(int err) {
   return err == 0 ? FM_OK : FM_ERROR;
 }
 
+// A file that could not be created: the user is told the system's text for `err` (OK button).
+short createFailed(int err) {
+  ZRMessageBox(PosixFile::errorText(err).c_str(), kMessageBoxOk);
+  errno = err;  // the box may have changed it; callers that read errno see the cause
+  return FM_ERROR;
+}
+
 }  // namespace
 
 short FM_Open(const FM_FILESPEC* spec, char mode, int* handle) {
@@ -54,9 +61,7 @@ short FM_Create(const FM_FILESPEC* spec, char mode, int* handle) {
   int err = PosixFile::open(nativePath(*spec), mode, true, fd);
   *handle = fd;
   if (err == 0) return FM_OK;
-  ZRMessageBox(PosixFile::errorText(err).c_str(), kMessageBoxOk);
-  errno = err;  // the box may have changed it; callers that read errno see the cause
-  return FM_ERROR;
+  return createFailed(err);
 }
 
 short FM_OpenTempFile(FM_FILESPEC* spec, int* handle, const char* prefix) {
@@ -69,13 +74,19 @@ short FM_OpenTempFile(FM_FILESPEC* spec, int* handle, const char* prefix) {
 
   std::string path;
   int fd = -1;
-  if (FileSystem::createUniqueFile(dir, name, "", path, fd) != 0) return FM_ERROR;
+  int err = FileSystem::createUniqueFile(dir, name, "", path, fd);
+  if (err != 0) return createFailed(err);
   std::u16string wide = FileSystem::fromNative(path);
   if (wide.size() >= static_cast<size_t>(FM_PATH_CAPACITY) ||
-      wide.find(u'\0') != std::u16string::npos || PosixFile::avoidStandardInput(fd) != 0) {
+      wide.find(u'\0') != std::u16string::npos) {
+    err = ENAMETOOLONG;
+  } else {
+    err = PosixFile::avoidStandardInput(fd);
+  }
+  if (err != 0) {
     PosixFile::close(fd);
     FileSystem::removeFile(path);
-    return FM_ERROR;
+    return createFailed(err);
   }
   std::copy(wide.begin(), wide.end(), spec->path);
   spec->path[wide.size()] = u'\0';

@@ -41,8 +41,10 @@ ZR_API short FM_Create(const FM_FILESPEC* spec, char mode, int* handle);
 /// Creates and opens (read and write) a new empty file named `prefix` ("TORV" when null)
 /// followed by a unique number, in $TMP when it names a folder, else /tmp. The name is made and
 /// the file created exclusively (mode 0600) in one step, so no other user can take the name
-/// in between. The full name goes to `spec`. FM_ERROR when no file was made, or when the
-/// prefix holds a '/' or the name does not fit in `spec` (no file is left behind).
+/// in between. The full name goes to `spec`. FM_ERROR when the prefix holds a '/' (no name is
+/// made), or when no file could be made or the name does not fit in `spec` (no file is left
+/// behind): these tell the user as FM_Create does, in a message box (OK button) with the
+/// system's text for the error.
 ZR_API short FM_OpenTempFile(FM_FILESPEC* spec, int* handle, const char* prefix);
 /// A handle below 1: FM_OK and nothing else. Otherwise closes it and sets it to -1; FM_ERROR
 /// with the handle unchanged when it was not an open descriptor. A close that reports a late

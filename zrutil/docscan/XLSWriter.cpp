@@ -21,29 +21,48 @@ constexpr size_t kMaxLabelBytes = 255;
 
 }  // namespace
 
+// The file the copies of one writer share; whoever ends it first closes it for all of them.
+struct XLSWriter::File {
+  std::FILE* stream = nullptr;
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (stream) std::fclose(stream);
+  }
+};
+
 XLSWriter::XLSWriter(int rows) : m_rows(rows) {}
 
-XLSWriter::~XLSWriter() {
-  if (m_file) std::fclose(m_file);
-}
+XLSWriter::~XLSWriter() = default;
+
+XLSWriter::XLSWriter(const XLSWriter& other) = default;
+
+XLSWriter& XLSWriter::operator=(const XLSWriter& other) = default;
 
 XLSWriter::XLSWriter(XLSWriter&& other) noexcept
     : m_file(std::exchange(other.m_file, nullptr)), m_rows(other.m_rows) {}
 
 XLSWriter& XLSWriter::operator=(XLSWriter&& other) noexcept {
   if (this != &other) {
-    if (m_file) std::fclose(m_file);
     m_file = std::exchange(other.m_file, nullptr);
     m_rows = other.m_rows;
   }
   return *this;
 }
 
+bool XLSWriter::IsOpen() const {
+  return m_file && m_file->stream;
+}
+
 bool XLSWriter::CreateXls(const char* path) {
   if (path == nullptr || *path == '\0') return false;
-  if (m_file) CloseXls();
-  m_file = std::fopen(path, "wb");
-  if (!m_file) return false;
+  if (IsOpen()) CloseXls();
+  m_file.reset();
+  auto file = std::make_shared<File>();
+  file->stream = std::fopen(path, "wb");
+  if (!file->stream) return false;
+  m_file = std::move(file);
   BOF();
   DocTypeXls();
   DIM();
@@ -51,7 +70,7 @@ bool XLSWriter::CreateXls(const char* path) {
 }
 
 void XLSWriter::WriteData(const char* text, int row, int col) {
-  if (!m_file) return;
+  if (!IsOpen()) return;
   size_t n = text ? std::strlen(text) : 0;
   if (n > kMaxLabelBytes) n = kMaxLabelBytes;
   WriteLabel();
@@ -65,18 +84,19 @@ void XLSWriter::WriteData(const char* text, int row, int col) {
 }
 
 bool XLSWriter::CloseXls() {
-  if (!m_file) return false;
+  if (!IsOpen()) return false;
   WriteEOF();
+  std::FILE* stream = std::exchange(m_file->stream, nullptr);
+  m_file.reset();
   // The stream's error indicator keeps any failed write since the file was opened; the flush
   // and the close report what was still buffered.
-  bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+  bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   const int err = errno;  // the failed write's cause, kept over a successful close
-  if (std::fclose(m_file) != 0) {
+  if (std::fclose(stream) != 0) {
     ok = false;
   } else {
     errno = err;
   }
-  m_file = nullptr;
   return ok;
 }
 
@@ -129,5 +149,5 @@ void XLSWriter::putWord(uint16_t value) {
 }
 
 void XLSWriter::putBytes(const void* data, size_t n) {
-  std::fwrite(data, 1, n, m_file);
+  std::fwrite(data, 1, n, m_file->stream);
 }

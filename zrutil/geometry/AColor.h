@@ -2,12 +2,15 @@
 // 16-23; bits 24-31 carried along), with its archive record.
 //
 //   AColor orange(255, 128, 0);
-//   unsigned long ref = orange;           // 0x000080FF
+//   COLORREF ref = orange;                // 0x000080FF
+//   bool same = orange == RGB(255, 128, 0);  // compares with any integer colour
 //   orange.torviSerialize(archive);       // a tagged section with the three channels
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
+#include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/ZRExport.h"
 
 class AArchive;
@@ -18,9 +21,8 @@ class ZR_API AColor {
  public:
   /// 0 (black).
   AColor() = default;
-  /// The 32-bit colour reference unchanged, top byte included (bits above 32 of a wider
-  /// `unsigned long` are not part of a colour and are dropped).
-  AColor(const unsigned long& rgb) : m_color(static_cast<uint32_t>(rgb)) {}
+  /// The 32-bit colour reference unchanged, top byte included.
+  AColor(COLORREF rgb) : m_color(rgb) {}
   AColor(unsigned char r, unsigned char g, unsigned char b)
       : m_color(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
                 (static_cast<uint32_t>(b) << 16)) {}
@@ -35,13 +37,17 @@ class ZR_API AColor {
   unsigned char Green() const { return static_cast<unsigned char>((m_color >> 8) & 0xFF); }
   unsigned char Blue() const { return static_cast<unsigned char>((m_color >> 16) & 0xFF); }
   /// The 32-bit colour reference, top byte included.
-  operator unsigned long() const { return m_color; }
+  operator COLORREF() const { return m_color; }
 
   /// Compares the whole 32-bit value, top byte included.
   bool operator==(const AColor& other) const { return m_color == other.m_color; }
-  /// As comparing with AColor(rgb); lets `color == rgb` pick one comparison instead of being
-  /// ambiguous with the built-in one through operator unsigned long.
-  bool operator==(unsigned long rgb) const { return *this == AColor(rgb); }
+  /// As comparing with AColor(rgb) (the low 32 bits of `rgb`). Taking every integer type as it
+  /// is makes `color == 0`, `color != dword` and `rgb == color` pick this one comparison
+  /// instead of being ambiguous with the built-in one through operator COLORREF.
+  template <std::integral T>
+  bool operator==(T rgb) const {
+    return m_color == static_cast<COLORREF>(rgb);
+  }
 
   /// Writes or reads the colour as a tagged section: tag 0 holds red, green and blue as three
   /// 16-bit values with the channel in the high byte. Reading sets the top byte to 0; a record
@@ -50,5 +56,5 @@ class ZR_API AColor {
   virtual int torviSerialize(AArchive& ar);
 
  private:
-  uint32_t m_color = 0;
+  COLORREF m_color = 0;
 };

@@ -35,8 +35,11 @@ class ZR_API ATime {
   operator CTime() const { return CTime(m_time); }
   long long GetTime() const { return m_time; }
 
+  /// Compare the seconds counts (`!=` is the negation). Each operand type has its own form, so
+  /// that ATime == ATime, ATime == CTime (either way round) and ATime == 0 have one best match.
+  friend bool operator==(const ATime& a, const ATime& b) { return a.m_time == b.m_time; }
   bool operator==(const CTime& t) const { return m_time == t.GetTime(); }
-  bool operator!=(const CTime& t) const { return m_time != t.GetTime(); }
+  bool operator==(long long seconds) const { return m_time == seconds; }
 
   /// A time `s` seconds later / earlier (wrapping at the ends of the 64-bit range).
   ATime operator+(int s) const;

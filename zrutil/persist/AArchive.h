@@ -9,14 +9,18 @@
 //   AArchive in(&mem, CArchive::load);
 //   int v = 0; in.TagStart(); if (in.GetTag(0)) in >> v; in.TagEnd();
 //
-// Integer widths follow the stored format, not the compiler's: `long` and `unsigned long` are
-// four bytes (as on Windows; a value that does not fit raises instead of being cut), and the
-// eight-byte integers are `long long` and `unsigned long long`.
+// The one porting rule of archives: integer widths follow the stored format, not the
+// compiler's. `long` and `unsigned long` are four bytes, as they were on Windows (a value that
+// does not fit raises instead of being cut). On Linux `int64_t`, `uint64_t`, `size_t` and
+// `time_t` are those same types, so `ar << size` writes four bytes where Windows wrote eight;
+// write such values as `long long` / `unsigned long long`, or say the width with
+// WriteInt64 / WriteUInt64 and ReadInt64 / ReadUInt64.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -47,7 +51,8 @@ class ZR_API AArchive : public CArchive {
   /// Non-zero when strings are stored as UTF-16 (format version above 190).
   virtual int IsUnicode() const;
   AFile* torviGetFile() const { return m_pAFile; }
-  void* getDocument() const { return m_pDocument; }
+  /// The host's document, null unless the host set m_pDocument.
+  AOSDocument* getDocument() const { return m_pDocument; }
   int getVersion() const { return m_nVersion; }
   /// Non-zero when tag and object-body lengths take eight bytes instead of four. Set it before
   /// the first tag or object; `clone` copies it.
@@ -79,6 +84,23 @@ class ZR_API AArchive : public CArchive {
   AArchive& operator>>(unsigned long long& v) { return load(v); }
   AArchive& operator>>(float& v) { return load(v); }
   AArchive& operator>>(double& v) { return load(v); }
+
+  /// Eight bytes whatever the type the value comes in: for `int64_t`, `uint64_t`, `size_t` and
+  /// `time_t`, which `<<` would store in four bytes on Linux (they are `long` there).
+  AArchive& WriteInt64(long long v) { return store(v); }
+  AArchive& WriteUInt64(unsigned long long v) { return store(v); }
+  /// Reads eight bytes into any signed / unsigned 8-byte integer (`long long`, `int64_t`,
+  /// `time_t`; `unsigned long long`, `uint64_t`, `size_t`); unchanged while skipping.
+  template <class T>
+  requires(std::is_integral_v<T>&& std::is_signed_v<T> &&
+           sizeof(T) == 8) AArchive& ReadInt64(T& v) {
+    return load(v);
+  }
+  template <class T>
+  requires(std::is_integral_v<T>&& std::is_unsigned_v<T> &&
+           sizeof(T) == 8) AArchive& ReadUInt64(T& v) {
+    return load(v);
+  }
 
   /// The framework's count; 0 without reading while the archive skips.
   unsigned long long ReadCount();

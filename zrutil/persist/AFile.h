@@ -70,9 +70,11 @@ class ZR_API AFile : public CObject {
   /// `from`: 0 begin, 1 current, 2 end; returns the new position. Any other `from` returns 0
   /// and does not move.
   virtual uint64_t Seek(int64_t offset, unsigned from);
-  uint64_t SeekToBegin() { return Seek(0, 0); }
-  /// Returns the length.
-  uint64_t SeekToEnd() { return Seek(0, 2); }
+  /// Seek(0, 0). Virtual, as each of these is: a derived file's override is called through an
+  /// AFile pointer or reference too.
+  virtual uint64_t SeekToBegin() { return Seek(0, 0); }
+  /// Seek(0, 2); returns the length.
+  virtual uint64_t SeekToEnd() { return Seek(0, 2); }
   /// 0 when not open or without a platform object.
   virtual uint64_t GetLength() const;
   virtual uint64_t GetPosition() const;

@@ -31,7 +31,9 @@ class ZR_API AFilePath {
   AFilePath(const AFilePath& path);
   AFilePath(const AString& text);
   AFilePath(const char16_t* text);  ///< null gives the empty path
-  AFilePath(const CString& text);
+  /// Explicit, so that a framework string passed where a path or a text is taken converts only
+  /// through its `const char16_t*` (one best match, as on Windows): `AFilePath p(cs)`, `p = cs`.
+  explicit AFilePath(const CString& text);
   ~AFilePath();
 
   AFilePath& operator=(const AFilePath& path);

@@ -32,13 +32,15 @@ class ZR_API AStdioFile : public AFile {
   /// Reads one line of at most `max` - 1 units, keeping its "\n"; null at the end of the file.
   /// Every call with room for a unit reads something: a 2-unit buffer gets the halves of a
   /// surrogate pair from two calls. Read errors raise CFileException*.
-  char16_t* ReadString(char16_t* buffer, unsigned max);
+  /// Virtual, as the WriteString forms are: a derived file's override is called through an
+  /// AStdioFile pointer or reference too.
+  virtual char16_t* ReadString(char16_t* buffer, unsigned max);
   /// Writes the text in the C library's LC_CTYPE encoding; errors (text the locale cannot
   /// represent included) raise CFileException*.
-  void WriteString(const AString& text);
-  void WriteString(const char16_t* text);
+  virtual void WriteString(const AString& text);
+  virtual void WriteString(const char16_t* text);
   /// Writes the bytes as they are; errors are not reported.
-  void WriteString(const char* text);
+  virtual void WriteString(const char* text);
 
  private:
   CStdioFile& stream() const;

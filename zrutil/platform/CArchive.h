@@ -21,6 +21,9 @@
 
 class CFile;
 class CObject;
+/// A host application's document class. The library declares the name only, so that archives
+/// can carry a typed pointer to the host's document; hosts define the class.
+class AOSDocument;
 
 class ZR_API CArchive {
  public:
@@ -123,8 +126,9 @@ class ZR_API CArchive {
   unsigned int GetObjectSchema() const { return m_nObjectSchema; }
   void SetObjectSchema(unsigned int schema) { m_nObjectSchema = schema; }
 
-  /// The host's document (an opaque pointer; null unless the host sets it).
-  void* m_pDocument = nullptr;
+  /// The host's document: the library only points to it and never looks inside; null unless
+  /// the host sets it.
+  AOSDocument* m_pDocument = nullptr;
   /// The file name used in error reports.
   CString m_strFileName;
 

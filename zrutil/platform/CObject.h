@@ -31,6 +31,8 @@ struct ZR_API CRuntimeClass {
 class ZR_API CObject {
  public:
   static CRuntimeClass classCObject;
+  /// The class's run-time description (every DECLARE_DYNAMIC class has its own).
+  static CRuntimeClass* GetThisClass() { return &classCObject; }
 
   virtual CRuntimeClass* GetRuntimeClass() const;
   virtual ~CObject();
@@ -50,9 +52,12 @@ class ZR_API CObject {
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)       \
- public:                           \
-  static CRuntimeClass class##cls; \
+#define DECLARE_DYNAMIC(cls)             \
+ public:                                 \
+  static CRuntimeClass class##cls;       \
+  static CRuntimeClass* GetThisClass() { \
+    return &class##cls;                  \
+  }                                      \
   CRuntimeClass* GetRuntimeClass() const override;
 
 #define ZR_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                            \

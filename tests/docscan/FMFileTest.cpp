@@ -40,11 +40,6 @@ std::string pathOf(const FM_FILESPEC& spec) {
   return FileSystem::toNative(std::u16string(spec.path));
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -1,16 +1,11 @@
-# Installs the built library into a scratch prefix and checks its headers: every public header
+# Checks the headers of the tree installed in PREFIX: every public header
 # of the source tree is installed, no internal header is installed except those public ones
 # include (ALLOWED_INTERNAL), and each installed public header compiles on its own with only the
 # installed tree on the include path.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
-  RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${rc})")
-endif()
 
-set(include_root ${WORK_DIR}/prefix/include)
+set(include_root ${PREFIX}/include)
 file(GLOB_RECURSE installed RELATIVE ${include_root} ${include_root}/zrutil/*.h)
 set(internal ${installed})
 list(FILTER internal INCLUDE REGEX "/internal/")
@@ -43,7 +38,7 @@ file(WRITE ${units}/main.cpp "#include <zrutil/zrutil.h>\nint main() { return 0;
 message(STATUS "compiling ${n} public headers one by one")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${PROJECT_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DUNITS_DIR=${units} RESULT_VARIABLE rc)
+  -DCMAKE_PREFIX_PATH=${PREFIX} -DUNITS_DIR=${units} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring against the installed tree failed (${rc})")
 endif()

@@ -1,17 +1,12 @@
-# Installs the built library into a scratch prefix, then configures, builds and runs a small
-# program against it (SOURCE_DIR, whose executable is PROGRAM, "consumer" unless given). The
-# program runs with a registry of its own in the scratch folder, never the user's. COMPILERS
-# (optional, C++ compilers separated by commas) builds and runs the program once with each;
-# without it the default compiler builds it once.
+# Configures, builds and runs a small program (SOURCE_DIR, whose executable is PROGRAM,
+# "consumer" unless given) against the tree installed in PREFIX. The program runs with a
+# registry of its own in the scratch folder WORK_DIR, never the user's. COMPILERS (optional,
+# C++ compilers separated by commas) builds and runs the program once with each; without it the
+# default compiler builds it once.
 if(NOT PROGRAM)
   set(PROGRAM consumer)
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
-  RESULT_VARIABLE rc OUTPUT_QUIET)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${rc})")
-endif()
 if(NOT COMPILERS)
   set(COMPILERS default)
 endif()
@@ -24,7 +19,7 @@ foreach(compiler IN LISTS COMPILERS)
     set(choose -DCMAKE_CXX_COMPILER=${compiler})
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix ${choose} RESULT_VARIABLE rc)
+    -DCMAKE_PREFIX_PATH=${PREFIX} ${choose} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "configuring ${PROGRAM} (${tag}) against the installed tree failed (${rc})")
   endif()

@@ -41,13 +41,6 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A fresh folder per test (mkdtemp), removed afterwards; `dir` is its canonical path.
 class AFilePathFs : public ::testing::Test {
  protected:
@@ -350,7 +343,7 @@ TEST_F(AFilePathCopy, CopyToNewTargetAsksNothingAndKeepsMode) {
   writeFile(at("src"), std::string(200000, 'q'));
   chmod(at("src").c_str(), 0640);
   EXPECT_NE(KXCopyFile(AFilePath(U(at("src"))), AFilePath(U(at("dst")))), 0);
-  EXPECT_EQ(readFile(at("dst")), std::string(200000, 'q'));
+  EXPECT_EQ(readAll(at("dst")), std::string(200000, 'q'));
   struct stat st;
   ASSERT_EQ(stat(at("dst").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -362,10 +355,10 @@ TEST_F(AFilePathCopy, ExistingTargetIsOverwrittenOnlyAfterOk) {
   writeFile(at("dst"), "old");
   script->queueAnswer(MessageBoxPresenter::kCancel);
   EXPECT_EQ(KXCopyFile(AFilePath(U(at("src"))), AFilePath(U(at("dst")))), 0);
-  EXPECT_EQ(readFile(at("dst")), "old");
+  EXPECT_EQ(readAll(at("dst")), "old");
   script->queueAnswer(MessageBoxPresenter::kOk);
   EXPECT_NE(KXCopyFile(AFilePath(U(at("src"))), AFilePath(U(at("dst")))), 0);
-  EXPECT_EQ(readFile(at("dst")), "new");
+  EXPECT_EQ(readAll(at("dst")), "new");
   auto calls = script->calls();
   ASSERT_EQ(calls.size(), 2u);
   for (const auto& call : calls) {
@@ -380,7 +373,7 @@ TEST_F(AFilePathCopy, CopyOntoItselfKeepsTheContent) {
   writeFile(at("same"), "precious");
   script->queueAnswer(MessageBoxPresenter::kOk);
   EXPECT_NE(KXCopyFile(AFilePath(U(at("same"))), AFilePath(U(at("./same")))), 0);
-  EXPECT_EQ(readFile(at("same")), "precious");
+  EXPECT_EQ(readAll(at("same")), "precious");
 }
 
 TEST_F(AFilePathCopy, FailedCopyIsReportedWithTopBitCleared) {
@@ -412,9 +405,9 @@ TEST_F(AFilePathCopy, RecursiveCopyRecreatesLinksAndNeverWalksThem) {
   writeFile(at("dst/a.txt"), "stale");
 
   EXPECT_EQ(KXRecursiveCopyFiles(AFilePath(U(at("src"))), AFilePath(U(at("dst")))), 1);
-  EXPECT_EQ(readFile(at("dst/a.txt")), "a");  // overwritten without asking
-  EXPECT_EQ(readFile(at("dst/sub/b.txt")), "b");
-  EXPECT_EQ(readFile(at("dst/sub/inner/c.txt")), "c");
+  EXPECT_EQ(readAll(at("dst/a.txt")), "a");  // overwritten without asking
+  EXPECT_EQ(readAll(at("dst/sub/b.txt")), "b");
+  EXPECT_EQ(readAll(at("dst/sub/inner/c.txt")), "c");
   EXPECT_FALSE(fs::exists(at("dst/empty")));
   ASSERT_TRUE(fs::is_symlink(at("dst/sub/out")));
   EXPECT_EQ(fs::read_symlink(at("dst/sub/out")).string(), at("outside"));
@@ -445,8 +438,8 @@ TEST_F(AFilePathCopy, RecursiveCopyIntoAFolderInsideItselfSkipsTheTarget) {
     writeFile(at("src/deep/d"), "d");
     writeFile(at("src/top"), "t");
     EXPECT_EQ(KXRecursiveCopyFiles(AFilePath(U(at("src"))), AFilePath(U(at(row.target)))), 1);
-    EXPECT_EQ(readFile(at(row.target + "/top")), "t");
-    EXPECT_EQ(readFile(at(row.target + "/deep/d")), "d");
+    EXPECT_EQ(readAll(at(row.target + "/top")), "t");
+    EXPECT_EQ(readAll(at(row.target + "/deep/d")), "d");
     EXPECT_FALSE(fs::exists(at(row.copyOfTarget)));
   }
 }
@@ -466,7 +459,7 @@ TEST_F(AFilePathCopy, NamesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(FileSystem::toNative(listed.GetFullPath().view()), at("tree/" + name));
 
   EXPECT_EQ(KXRecursiveCopyFiles(tree, AFilePath(FileSystem::fromNative(at("copy")).c_str())), 1);
-  EXPECT_EQ(readFile(at("copy/" + name + "/" + name + ".txt")), "x");
+  EXPECT_EQ(readAll(at("copy/" + name + "/" + name + ".txt")), "x");
   AFilePath doomed(tree);
   EXPECT_EQ(AFile::RecursiveDelete(doomed), 1);
   EXPECT_FALSE(fs::exists(at("tree")));

@@ -1,14 +1,21 @@
-// Test helpers shared by the suites: a scratch folder per test and a scoped environment
-// variable.
+// Test helpers shared by the suites: a scratch folder per test, a scoped environment variable,
+// a whole file's bytes, and a body run in a forked child.
 //
 //   ScratchDir scratch;                       // /tmp/zrutil-test.XXXXXX, removed afterwards
 //   std::string file = scratch.at("job.prn");
 //   ScopedEnv env("ZRUTIL_APPDIR", scratch.path().c_str());
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -75,3 +82,27 @@ class ScopedEnv {
   std::string saved_;
   bool had_ = false;
 };
+
+/// The bytes of the file at `path`; "" when it cannot be read.
+inline std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Runs `body` in a forked child and returns its exit status (-signal when killed); a child
+/// still running after 30 s is killed and gives -1000.
+inline int inChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  for (int waited = 0; waited < 3000; ++waited) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1000;
+}

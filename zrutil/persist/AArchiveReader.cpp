@@ -31,27 +31,25 @@ unsigned AArchiveReader::readU8() {
   return m_data[m_pos++];
 }
 
-unsigned AArchiveReader::readU16() {
-  need(2);
-  const unsigned v = m_data[m_pos] | (m_data[m_pos + 1] << 8);
-  m_pos += 2;
+template <class T>
+T AArchiveReader::readFixed() {
+  need(sizeof(T));
+  T v;
+  std::memcpy(&v, m_data + m_pos, sizeof(T));  // stored little-endian, as this machine is
+  m_pos += sizeof(T);
   return v;
+}
+
+unsigned AArchiveReader::readU16() {
+  return readFixed<uint16_t>();
 }
 
 uint32_t AArchiveReader::readU32() {
-  need(4);
-  uint32_t v;
-  std::memcpy(&v, m_data + m_pos, 4);
-  m_pos += 4;
-  return v;
+  return readFixed<uint32_t>();
 }
 
 uint64_t AArchiveReader::readU64() {
-  need(8);
-  uint64_t v;
-  std::memcpy(&v, m_data + m_pos, 8);
-  m_pos += 8;
-  return v;
+  return readFixed<uint64_t>();
 }
 
 uint64_t AArchiveReader::readLength() {

@@ -120,6 +120,10 @@ class ZR_API AArchiveReader {
   void readEndMarker();
 
  private:
+  /// The next value of T's width (little-endian), after checking the bytes are there.
+  template <class T>
+  T readFixed();
+
   const unsigned char* m_data;
   size_t m_size;
   bool m_wide;

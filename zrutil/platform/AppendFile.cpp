@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "zrutil/platform/PosixFile.h"
+
 namespace zr::platform {
 
 int AppendFile::open(const std::string& path, bool create) {
@@ -31,22 +33,8 @@ int AppendFile::open(const std::string& path, bool create) {
 
 int AppendFile::append(const void* data, size_t len) {
   if (fd_ < 0) return EBADF;
-  const char* p = static_cast<const char*>(data);
   size_t done = 0;
-  int err = 0;
-  while (done < len) {
-    ssize_t n = ::write(fd_, p + done, len - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const int err = PosixFile::writeFully(fd_, data, len, done);
   if (err == 0) {
     size_ += static_cast<int64_t>(len);
     return 0;
@@ -65,9 +53,7 @@ int AppendFile::close() {
   const int fd = fd_;
   fd_ = -1;
   size_ = 0;
-  // An interrupted close has released the descriptor on Linux all the same.
-  if (::close(fd) == 0 || errno == EINTR) return 0;
-  return errno;
+  return PosixFile::close(fd);
 }
 
 }  // namespace zr::platform

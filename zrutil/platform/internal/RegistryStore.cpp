@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/Registry.h"
+#include "zrutil/platform/UserFolders.h"
 
 namespace zr::detail {
 namespace {
@@ -75,9 +75,8 @@ std::string envOr(const char* name, const std::string& fallback) {
 }
 
 std::string homeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
+  std::string home = zr::platform::UserFolders::home();
+  return home.empty() ? "/tmp" : home;
 }
 
 // Creates the database file with mode 0600 when it does not exist (and the folders leading to

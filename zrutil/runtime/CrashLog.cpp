@@ -15,6 +15,7 @@
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/UserFolders.h"
+#include "zrutil/runtime/internal/TextFormat.h"
 
 using zr::platform::FileSystem;
 
@@ -50,17 +51,7 @@ std::string stampNow() {
 
 void crashLog(int torviProduct, bool withTime, const char* fmt, va_list args) {
   std::string text;
-  if (fmt) {
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, args);
-    if (n > 0) {
-      text.resize(static_cast<size_t>(n) + 1);
-      std::vsnprintf(text.data(), text.size(), fmt, again);
-      text.resize(static_cast<size_t>(n));
-    }
-    va_end(again);
-  }
+  zr::detail::appendFormatted(text, fmt, args);
   text += withTime ? stampNow() + "\n" : std::string("\n");
 
   std::lock_guard guard(g_crashLogMutex);

@@ -18,6 +18,7 @@
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/NamedMutex.h"
 #include "zrutil/platform/SystemInfo.h"
+#include "zrutil/runtime/internal/TextFormat.h"
 
 using zr::platform::AppendFile;
 using zr::platform::FileSystem;
@@ -72,30 +73,10 @@ LocalNow localNow() {
 
 void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void appendf(std::string& out, const char* fmt, ...) {
-  char buf[256];
   va_list args;
   va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  zr::detail::appendFormatted(out, fmt, args);
   va_end(args);
-  if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
-
-// The formatted message, appended to `out`.
-void appendMessage(std::string& out, const char* fmt, va_list args) {
-  if (!fmt) return;
-  char buf[512];
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-  if (n > 0 && static_cast<size_t>(n) < sizeof buf) {
-    out.append(buf, static_cast<size_t>(n));
-  } else if (n > 0) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, fmt, again);
-    out.resize(at + static_cast<size_t>(n));
-  }
-  va_end(again);
 }
 
 std::string sysInfoText() {
@@ -229,7 +210,7 @@ void writeLine(const Pending& p, const char* fmt, va_list args) {
           SystemInfo::processId());
   line += sourceName(p.file);
   line += " |";
-  appendMessage(line, fmt, args);
+  zr::detail::appendFormatted(line, fmt, args);
   line += "\r\n";
 
   const std::string dir = logApplicationDirectory() + "/Temp";

@@ -8,7 +8,8 @@
 set -euo pipefail
 
 packages=(g++ clang make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
-          libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache)
+          libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache libudev-dev
+          umockdev libumockdev-dev ghostscript)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev libspdlog-dev) ;;

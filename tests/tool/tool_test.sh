@@ -302,6 +302,59 @@ case "$case_name" in
     ! grep -q $'\r' out.txt || fail "carriage returns in the output"
     expect_status 2 "$zrutil" sysinfo extra
     ;;
+  devices)
+    # Fake devices in a umockdev test bed: a printer under its USB device, a vendor's device that
+    # a udev rule tagged, and a serial port that nobody tagged.
+    command -v umockdev-run >/dev/null || { echo "umockdev-run is not installed"; exit 77; }
+    cat > devices.umockdev <<'DEVICES'
+P: /devices/pci0000:00/usb1/1-1
+E: DEVTYPE=usb_device
+E: SUBSYSTEM=usb
+A: idVendor=04b8
+A: idProduct=0202
+A: manufacturer=Acme Print
+A: product=Wide 64
+A: serial=X5NX000123
+
+P: /devices/pci0000:00/usb1/1-1/1-1:1.0/usbmisc/lp0
+N: usb/lp0
+E: DEVNAME=/dev/usb/lp0
+E: MAJOR=180
+E: MINOR=0
+E: SUBSYSTEM=usbmisc
+
+P: /devices/pci0000:00/usb1/1-2/1-2:1.0/tty/ttyACM0
+N: ttyACM0
+E: DEVNAME=/dev/ttyACM0
+E: MAJOR=166
+E: MINOR=0
+E: SUBSYSTEM=tty
+E: ZRUTIL_DEVICE=1
+
+P: /devices/pci0000:00/usb1/1-3/1-3:1.0/tty/ttyACM1
+N: ttyACM1
+E: DEVNAME=/dev/ttyACM1
+E: MAJOR=166
+E: MINOR=1
+E: SUBSYSTEM=tty
+DEVICES
+    expect_status 0 umockdev-run -d devices.umockdev -- "$zrutil" devices
+    [ "$(sed -n 2p out.txt)" = '  device  path "/dev/ttyACM0"  type "tagged"  maker ""  model ""  serial ""  usb-id ""' ] ||
+      fail "tagged device: $(cat out.txt)"
+    [ "$(sed -n 3p out.txt)" = '  device  path "/dev/usb/lp0"  type "printer"  maker "Acme Print"  model "Wide 64"  serial "X5NX000123"  usb-id "04b8:0202"' ] ||
+      fail "printer: $(cat out.txt)"
+    [ "$(wc -l < out.txt)" -eq 3 ] || fail "an untagged device is listed: $(cat out.txt)"
+    expect_status 0 umockdev-run -d devices.umockdev -- "$zrutil" devices --json
+    is_json out.txt || fail "not JSON: $(cat out.txt)"
+    grep -q '"path": "/dev/usb/lp0", "type": "printer", "maker": "Acme Print"' out.txt ||
+      fail "JSON: $(cat out.txt)"
+    # No device: the list is empty.
+    printf 'P: /devices/pci0000:00/usb1\nE: SUBSYSTEM=usb\n' > none.umockdev
+    expect_status 0 umockdev-run -d none.umockdev -- "$zrutil" devices --json
+    [ "$(cat out.txt)" = '{"kind": "devices"}' ] || fail "no device: $(cat out.txt)"
+    expect_status 2 "$zrutil" devices extra
+    expect_status 0 "$zrutil" help devices
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

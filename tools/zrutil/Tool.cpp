@@ -225,6 +225,13 @@ const std::vector<Command>& commands() {
        "  Prints the block that heads every new log file: processors, kernel version, memory,\n"
        "  and the mounted local file systems with their free and total bytes.\n",
        runSysinfo},
+      {"devices", "the USB output devices present",
+       "usage: zrutil devices [--json]\n"
+       "  Lists the device paths the library finds, as `usb:PATH` targets take them: first the\n"
+       "  devices a udev rule tags with ZRUTIL_DEVICE=1 (type tagged), then the printer-class\n"
+       "  devices /dev/usb/lp* (type printer); with the maker, model, serial number and USB id\n"
+       "  udev knows. Opening a printer needs membership of its group (lp).\n",
+       runDevices},
   };
   return table;
 }

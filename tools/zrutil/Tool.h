@@ -76,5 +76,6 @@ int runDsc(const std::vector<std::string>& args);
 int runCalc(const std::vector<std::string>& args);
 int runLog(const std::vector<std::string>& args);
 int runSysinfo(const std::vector<std::string>& args);
+int runDevices(const std::vector<std::string>& args);
 
 }  // namespace tool

@@ -1,5 +1,5 @@
-// WinTypes: the Windows integer types, TRUE/FALSE and the colour helpers, for code ported from
-// Windows. Every type keeps its Windows size: DWORD, LONG and ULONG are 32 bits here too (the
+// WinTypes: the Windows integer types, TRUE/FALSE, the colour helpers and HANDLE, for code ported
+// from Windows. Every type keeps its Windows size: DWORD, LONG and ULONG are 32 bits here too (the
 // Linux `long` and `unsigned long` are 64), so members declared with them keep their layout and
 // their 4-byte archive form.
 //
@@ -17,6 +17,8 @@ using LONGLONG = long long;
 using ULONGLONG = unsigned long long;
 /// The framework's truth value: an int, TRUE (1) or FALSE (0); any non-zero value counts as true.
 using BOOL = int;
+/// An open device or object, as the Windows interfaces give it: null when there is none.
+using HANDLE = void*;
 /// A colour as 0x00BBGGRR: red in the low byte, then green, then blue.
 using COLORREF = DWORD;
 

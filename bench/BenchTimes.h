@@ -13,15 +13,18 @@
 #include <string>
 #include <vector>
 
-/// Benchmark name -> CPU time per iteration in nanoseconds.
+/// Benchmark name -> CPU (or wall) time per iteration in nanoseconds.
 using BenchTimes = std::map<std::string, double>;
 
-/// CPU time is steadier than wall time on a shared machine. A benchmark's time is the median
-/// when repetitions are aggregated, else its fastest run.
+/// CPU time is steadier than wall time on a shared machine; benchmarks that wait on a peer
+/// (throughput over a socket) take the wall time instead. A benchmark's time is the median when
+/// repetitions are aggregated, else its fastest run.
 class TimesReporter : public benchmark::ConsoleReporter {
  public:
   /// `withArgs`: key the times by "name/args" (for benchmarks registered with Arg()).
-  explicit TimesReporter(bool withArgs = false) : withArgs_(withArgs) {}
+  /// `realTime`: take the wall time rather than the CPU time.
+  explicit TimesReporter(bool withArgs = false, bool realTime = false)
+      : withArgs_(withArgs), realTime_(realTime) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -29,7 +32,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       std::string name = r.run_name.function_name;
       if (withArgs_ && !r.run_name.args.empty()) name += "/" + r.run_name.args;
-      const double t = r.GetAdjustedCPUTime();
+      const double t = realTime_ ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") medians_[name] = t;
       } else {
@@ -47,6 +50,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
 
  private:
   bool withArgs_;
+  bool realTime_;
   BenchTimes medians_;
   BenchTimes singles_;
 };
@@ -54,11 +58,11 @@ class TimesReporter : public benchmark::ConsoleReporter {
 /// Runs the benchmarks that `registerAll` registers, then hands their times to `report`.
 inline int runBenchmarks(int argc, char** argv, const std::function<void()>& registerAll,
                          const std::function<void(const BenchTimes&)>& report,
-                         bool withArgs = false) {
+                         bool withArgs = false, bool realTime = false) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerAll();
-  TimesReporter reporter(withArgs);
+  TimesReporter reporter(withArgs, realTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   report(reporter.times());
   benchmark::Shutdown();

@@ -38,7 +38,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve; do
+    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -354,6 +354,59 @@ DEVICES
     [ "$(cat out.txt)" = '{"kind": "devices"}' ] || fail "no device: $(cat out.txt)"
     expect_status 2 "$zrutil" devices extra
     expect_status 0 "$zrutil" help devices
+    ;;
+  send-receive)
+    # A sink on a free port stores two files sent over two connections, in arrival order
+    # after a file already there, and greets each sender; the senders print the greeting.
+    mkdir in && : > in/000007.prn
+    head -c 3000000 /dev/urandom > big.bin
+    printf 'small job\n' > small.txt
+    "$zrutil" receive --port 0 --out in --count 2 --reply READY > sink.txt 2>&1 &
+    sink=$!
+    for _ in $(seq 100); do grep -q '^listening on' sink.txt && break; sleep 0.1; done
+    port=$(sed -n 's/^listening on 0\.0\.0\.0:\([0-9]*\)$/\1/p' sink.txt)
+    [ -n "$port" ] || fail "the sink tells no port: $(cat sink.txt)"
+    expect_status 0 "$zrutil" send --timeout 5 --read 5 "tcp://127.0.0.1:$port" big.bin small.txt
+    [ "$(grep -o READY out.txt | wc -l)" -eq 2 ] || fail "answers: $(cat out.txt)"
+    grep -q "^big.bin: 3000000 bytes sent to tcp://127.0.0.1:$port" out.txt || fail "$(cat out.txt)"
+    wait "$sink" || fail "the sink failed: $(cat sink.txt)"
+    cmp big.bin in/000008.prn && cmp small.txt in/000009.prn || fail "stored bytes differ"
+    grep -q '^in/000009.prn: 10 bytes from 127.0.0.1:' sink.txt || fail "$(cat sink.txt)"
+    # SIGTERM stops a sink that waits for connections, with status 0.
+    "$zrutil" receive --port 0 --bind 127.0.0.1 --out in > sink.txt 2>&1 &
+    sink=$!
+    for _ in $(seq 100); do grep -q '^listening on' sink.txt && break; sleep 0.1; done
+    kill -TERM "$sink"
+    wait "$sink" || fail "the sink ended with status $? at SIGTERM"
+    ;;
+  send-errors)
+    printf 'job' > job.prn
+    # A port that is bound but not listening refuses.
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    expect_status 1 "$zrutil" send "tcp://127.0.0.1:1" job.prn
+    [ "$(cat err.txt)" = "zrutil: tcp://127.0.0.1:1: connection refused (10061)" ] ||
+      fail "refused: $(cat err.txt)"
+    expect_status 1 "$zrutil" send "tcp://no-such-printer.invalid:9100" job.prn
+    grep -q 'unknown host no-such-printer.invalid (10022)' err.txt || fail "$(cat err.txt)"
+    expect_status 1 "$zrutil" send "tcp://[::1]:$port" missing.prn
+    grep -q 'missing.prn: No such file or directory' err.txt || fail "$(cat err.txt)"
+    expect_status 2 "$zrutil" send "lpd:PRINTER" job.prn
+    # usb: targets go to the USB sender: a file is not a device, and --read is for tcp only.
+    expect_status 1 "$zrutil" send "usb:$PWD/job.prn" job.prn
+    grep -q 'job.prn: not a device' err.txt || fail "usb: $(cat err.txt)"
+    expect_status 2 "$zrutil" send --read 4 "usb:$PWD/job.prn" job.prn
+    grep -q "unknown scheme 'lpd'" err.txt || fail "$(cat err.txt)"
+    for bad in "tcp://host" "tcp://:9100" "tcp://host:0" "tcp://host:65536" "tcp://[::1:9100" \
+               "tcp://::1:9100" "9100" "tcp://host:91x"; do
+      expect_status 2 "$zrutil" send "$bad" job.prn
+    done
+    expect_status 2 "$zrutil" send --timeout 0 "tcp://127.0.0.1:9100" job.prn
+    expect_status 2 "$zrutil" send --read 0 "tcp://127.0.0.1:9100" job.prn
+    expect_status 2 "$zrutil" send "tcp://127.0.0.1:9100"
+    expect_status 1 "$zrutil" receive --port 0 --out missing-folder
+    expect_status 2 "$zrutil" receive --out .
+    expect_status 2 "$zrutil" receive --port 70000 --out .
+    expect_status 2 "$zrutil" receive --port 0 --out . --count 0
     ;;
   *)
     fail "unknown case $case_name"

@@ -39,6 +39,25 @@ int usage(const std::string& command, const std::string& message) {
   return kUsage;
 }
 
+ProgressBar::ProgressBar(const std::string& label, uint64_t total, bool wanted)
+    : m_label(label), m_total(total), m_shown(wanted && total >= (64u << 20) && isatty(2)) {}
+
+ProgressBar::~ProgressBar() {
+  if (m_shown && m_percent >= 0) {
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(m_label.size()) + 28, "");
+  }
+}
+
+void ProgressBar::update(uint64_t done) {
+  if (!m_shown) return;
+  const int percent = static_cast<int>(std::min(done, m_total) * 100 / m_total);
+  if (percent == m_percent) return;
+  m_percent = percent;
+  const int filled = percent / 5;
+  std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", m_label.c_str(), filled, "####################",
+               20 - filled, "", percent);
+}
+
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
               bool progress) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -50,25 +69,18 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
   struct stat st {};
   const bool known = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   const uint64_t total = known ? static_cast<uint64_t>(st.st_size) : 0;
-  const bool bar = progress && total >= (64u << 20) && isatty(2);
   if (known) bytes.reserve(total);
   std::vector<unsigned char> chunk(1 << 20);
-  int shown = -1;
-  size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
-    if (bar) {
-      const int percent = static_cast<int>(bytes.size() * 100 / total);
-      if (percent != shown) {
-        shown = percent;
-        const int filled = percent / 5;
-        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", path.c_str(), filled, "####################",
-                     20 - filled, "", percent);
-      }
+  int err = 0;
+  {
+    ProgressBar bar(path, total, progress);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
+      bar.update(bytes.size());
     }
+    err = errno;  // why the last read stopped (a folder: EISDIR)
   }
-  const int err = errno;  // why the last read stopped (a folder: EISDIR)
-  if (bar) std::fprintf(stderr, "\r%*s\r", static_cast<int>(path.size()) + 28, "");
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) error = std::strerror(err);
@@ -232,6 +244,29 @@ const std::vector<Command>& commands() {
        "  devices /dev/usb/lp* (type printer); with the maker, model, serial number and USB id\n"
        "  udev knows. Opening a printer needs membership of its group (lp).\n",
        runDevices},
+      {"send", "send files to a device as the print server does",
+       "usage: zrutil send [--timeout SECONDS] [--read N] TARGET FILE...\n"
+       "  Sends each FILE over a connection of its own to TARGET, tcp://HOST:PORT (HOST a name,\n"
+       "  an IPv4 address or an IPv6 address in brackets: tcp://[fe80::1]:9100), and prints\n"
+       "  what was sent. A failure names the socket error in words and its Windows number, as\n"
+       "  the print server logs it: \"connection refused (10061)\". TARGET usb:PATH sends\n"
+       "  through the USB device at PATH (usb:/dev/usb/lp0; usb: alone for the only device, see\n"
+       "  zrutil devices), all files over one opening. Files of 64 MiB and more show a progress\n"
+       "  bar on standard error when it is a terminal.\n"
+       "  --timeout SECONDS  the limit of the connect and of each wait to send or read\n"
+       "                     (default 30)\n"
+       "  --read N           after each file, prints up to N bytes of the device's answer\n"
+       "                     (tcp only)\n",
+       runSend},
+      {"receive", "a sink that stores what senders send, for trying a set-up",
+       "usage: zrutil receive --port PORT --out DIR [--bind ADDRESS] [--count N] [--reply TEXT]\n"
+       "  Listens on PORT (0: a free one; the line \"listening on ADDRESS:PORT\" tells which)\n"
+       "  and stores the bytes of each connection in a new file of DIR numbered in arrival\n"
+       "  order after those already there (000001.prn, 000002.prn, ...), one line per file.\n"
+       "  Stops after N connections with --count, or at SIGINT or SIGTERM (status 0).\n"
+       "  --bind ADDRESS  the address to listen on (default 0.0.0.0: every IPv4 address)\n"
+       "  --reply TEXT    sent to each sender as it connects, as a device's greeting\n",
+       runReceive},
   };
   return table;
 }

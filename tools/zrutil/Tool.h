@@ -5,6 +5,7 @@
 //   return fail("job.ps", "cannot read");                // "zrutil: job.ps: cannot read", 1
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -38,6 +39,25 @@ bool isUtf8(std::string_view text);
 int fail(const std::string& what, const std::string& message);
 /// Prints "zrutil: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
 int usage(const std::string& command, const std::string& message);
+/// A progress bar of `label` on standard error while `total` bytes are worked through: shown
+/// when asked for, the total is 64 MiB or more and standard error is a terminal; the line is
+/// cleared again by the destructor.
+class ProgressBar {
+ public:
+  ProgressBar(const std::string& label, uint64_t total, bool wanted);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  /// Shows `done` of the total (redrawn when the percentage changes).
+  void update(uint64_t done);
+
+ private:
+  std::string m_label;
+  uint64_t m_total;
+  bool m_shown;
+  int m_percent = -1;
+};
+
 /// The whole file, or false with `error` set. With `progress`, a file of 64 MiB or more shows a
 /// progress bar on standard error while it is read, when that is a terminal.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
@@ -77,5 +97,7 @@ int runCalc(const std::vector<std::string>& args);
 int runLog(const std::vector<std::string>& args);
 int runSysinfo(const std::vector<std::string>& args);
 int runDevices(const std::vector<std::string>& args);
+int runSend(const std::vector<std::string>& args);
+int runReceive(const std::vector<std::string>& args);
 
 }  // namespace tool

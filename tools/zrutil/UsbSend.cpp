@@ -18,7 +18,7 @@ namespace tool {
 
 namespace {
 
-constexpr size_t kBlock = 4u << 20;  // one sendToPort call; also the smallest file with a bar
+constexpr size_t kBlock = 4u << 20;  // one sendToPort call
 
 std::string groupOf(const std::string& path) {
   struct stat st {};
@@ -53,13 +53,6 @@ std::string describeShortSend(int error, unsigned long long sent, unsigned long 
     return "the device took nothing for 40 s (offline, paused or out of media?); " + count;
   }
   return std::string("the device failed (") + std::strerror(error) + ") and was closed; " + count;
-}
-
-void showProgress(const std::string& file, unsigned long long done, unsigned long long total) {
-  const int percent = static_cast<int>(done * 100 / total);
-  const int filled = percent / 5;
-  std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", file.c_str(), filled, "####################",
-               20 - filled, "", percent);
 }
 
 }  // namespace
@@ -99,25 +92,23 @@ int sendUsb(const std::string& target, const std::vector<std::string>& files,
     const unsigned long long total = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)
                                          ? static_cast<unsigned long long>(st.st_size)
                                          : 0;
-    const bool bar = options.progress && total >= kBlock && isatty(2);
     unsigned long long done = 0;
     size_t n;
+    ProgressBar bar(file, total, options.progress);
     while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) {
       const unsigned long sent = usb.sendToPort(block.data(), n);
       done += sent;
       if (sent < n) {
-        if (bar) std::fputc('\n', stderr);
         std::fclose(f);
         return fail(
             path, file + ": " +
                       describeShortSend(usb.getLastError(), done, total ? total : done + n - sent));
       }
-      if (bar) showProgress(file, done, total);
+      bar.update(done);
     }
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);
-    if (bar) std::fprintf(stderr, "\r%*s\r", static_cast<int>(file.size()) + 28, "");
     if (failed) return fail(file, std::strerror(err));
   }
   return kOk;

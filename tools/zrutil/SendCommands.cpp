@@ -1,0 +1,369 @@
+// zrutil send and zrutil receive: files to a device as the print server sends them, and a sink
+// that stores what arrives, for trying a set-up without a device.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Tool.h"
+#include "ToolArgs.h"
+#include "UsbSend.h"
+#include "zrutil/comm/UTSimpleTCP.h"
+#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/Socket.h"
+
+using zr::platform::Socket;
+
+namespace tool {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;           // bytes per Send, so that progress can be shown
+constexpr long kMaxAnswer = 16 << 20;        // --read
+constexpr int kMaxTimeoutSeconds = 2000000;  // fits the transport's milliseconds
+constexpr long kPollMicroseconds = 200000;   // how often the sink looks for a stop request
+
+// Where `send` delivers: the scheme, and for tcp the host and port.
+struct Target {
+  std::string text;    // as given
+  std::string scheme;  // lower case
+  std::string rest;    // after "scheme:" and "//"
+  std::string host;    // tcp: a name or an address (an IPv6 one without its brackets)
+  unsigned port = 0;
+};
+
+struct SendOptions {
+  int timeoutMs = 30000;
+  long answerBytes = 0;  // --read
+};
+
+bool parseNumber(const std::string& text, long min, long max, long& value) {
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && at == end && value >= min && value <= max;
+}
+
+// The one parser of targets: "scheme:..." with the scheme's own part checked for tcp.
+bool parseTarget(const std::string& text, Target& target, std::string& error) {
+  target = Target();
+  target.text = text;
+  const size_t colon = text.find(':');
+  bool schemeOk =
+      colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text[0]));
+  for (size_t i = 0; schemeOk && i < colon; ++i) {
+    const char c = text[i];
+    schemeOk = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  }
+  if (!schemeOk) {
+    error = "expected a target such as tcp://HOST:PORT, not '" + text + "'";
+    return false;
+  }
+  for (size_t i = 0; i < colon; ++i) {
+    target.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  }
+  target.rest = text.substr(colon + 1);
+  if (target.rest.rfind("//", 0) == 0) target.rest.erase(0, 2);
+  if (target.scheme != "tcp") return true;
+
+  std::string hostPort = target.rest;
+  if (!hostPort.empty() && hostPort.back() == '/') hostPort.pop_back();
+  size_t portAt;
+  if (!hostPort.empty() && hostPort[0] == '[') {
+    const size_t close = hostPort.find(']');
+    if (close == std::string::npos || close + 1 >= hostPort.size() || hostPort[close + 1] != ':') {
+      error = "expected tcp://[IPV6]:PORT, not '" + text + "'";
+      return false;
+    }
+    target.host = hostPort.substr(1, close - 1);
+    portAt = close + 2;
+  } else {
+    const size_t last = hostPort.rfind(':');
+    if (last == std::string::npos || hostPort.find(':') != last) {
+      error = "expected tcp://HOST:PORT (an IPv6 address in brackets), not '" + text + "'";
+      return false;
+    }
+    target.host = hostPort.substr(0, last);
+    portAt = last + 1;
+  }
+  long port = 0;
+  if (target.host.empty() || !parseNumber(hostPort.substr(portAt), 1, 65535, port)) {
+    error = "expected tcp://HOST:PORT with a port from 1 to 65535, not '" + text + "'";
+    return false;
+  }
+  target.port = static_cast<unsigned>(port);
+  return true;
+}
+
+// "connection refused (10061)"; a number without words stands alone.
+std::string describe(int code) {
+  const char* words = Socket::errorText(code);
+  return *words ? std::string(words) + " (" + std::to_string(code) + ")"
+                : "error " + std::to_string(code);
+}
+
+// Why an Open failed, from the error the transport recorded.
+std::string openFailure(const Target& target, int code) {
+  Socket::Address unused;
+  if (code == WSAEINVAL && Socket::resolve(target.host.c_str(), target.port, unused) != 0) {
+    return "unknown host " + target.host + " (" + std::to_string(code) + ")";
+  }
+  if (code == WSAEWOULDBLOCK) return "no connection within the time-out (10035)";
+  return describe(code);
+}
+
+// One file over one connection: connect, send in chunks, read an answer if asked, close.
+int sendFileTcp(const Target& target, const std::string& path, const SendOptions& options) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return fail(path, std::strerror(errno));
+  struct stat st {};
+  const uint64_t total =
+      fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+
+  SimpleTCP tcp;
+  if (!tcp.OpenTimeout2(target.host.c_str(), target.port, options.timeoutMs, options.timeoutMs, 0,
+                        options.timeoutMs)) {
+    std::fclose(f);
+    return fail(target.text, openFailure(target, tcp.GetLastError()));
+  }
+  std::vector<char> chunk(kChunk);
+  uint64_t sent = 0;
+  std::string problem;
+  {
+    ProgressBar bar(path, total, true);
+    size_t n;
+    while (problem.empty() && (n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+      const long done = tcp.Send(chunk.data(), static_cast<int>(n));
+      sent += static_cast<uint64_t>(std::max(done, 0L));
+      bar.update(sent);
+      if (done != static_cast<long>(n)) {
+        const int code = tcp.GetLastError();
+        problem = "sent " + std::to_string(sent) + " bytes, then " +
+                  (code != 0 ? describe(code) : "the device took no more data in time");
+      }
+    }
+    if (problem.empty() && std::ferror(f)) problem = std::strerror(errno);
+  }
+  std::fclose(f);
+  if (!problem.empty()) {
+    tcp.CloseNoShutdown();
+    return fail(path, problem);
+  }
+  std::printf("%s: %llu bytes sent to %s\n", path.c_str(), static_cast<unsigned long long>(sent),
+              target.text.c_str());
+  if (options.answerBytes > 0) {
+    std::vector<char> answer(static_cast<size_t>(options.answerBytes));
+    const long got = tcp.Recv(answer.data(), static_cast<int>(answer.size()), 1);
+    if (got <= 0) {
+      const int code = tcp.GetLastError();
+      tcp.CloseNoShutdown();
+      return fail(target.text,
+                  "no answer: " + (code == -1 ? std::string("the device closed") : describe(code)));
+    }
+    std::fwrite(answer.data(), 1, static_cast<size_t>(got), stdout);
+    std::fflush(stdout);
+  }
+  if (tcp.Close() != 1) {
+    const int code = tcp.GetLastError();
+    tcp.CloseNoShutdown();
+    return fail(target.text, "closing: " + describe(code));
+  }
+  return kOk;
+}
+
+int sendTcp(const Target& target, const std::vector<std::string>& files,
+            const SendOptions& options) {
+  for (const std::string& file : files) {
+    const int status = sendFileTcp(target, file, options);
+    if (status != kOk) return status;
+  }
+  return kOk;
+}
+
+std::atomic<bool> g_stop{false};
+
+void requestStop(int) {
+  g_stop = true;
+}
+
+// The number after those of the files "NNNNNN.prn" already in `dir`.
+long nextNumber(const std::string& dir) {
+  std::vector<zr::platform::FileSystem::DirEntry> entries;
+  long highest = 0;
+  if (zr::platform::FileSystem::listDirectory(dir, entries, false) != 0) return 1;
+  for (const auto& e : entries) {
+    long n = 0;
+    if (e.name.size() == 10 && e.name.compare(6, 4, ".prn") == 0 &&
+        parseNumber(e.name.substr(0, 6), 0, 999999, n)) {
+      highest = std::max(highest, n);
+    }
+  }
+  return highest + 1;
+}
+
+// A new file for the next connection, never one that exists.
+FILE* createNumbered(const std::string& dir, long& number, std::string& path) {
+  for (; number <= 999999; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06ld.prn", number);
+    path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f || errno != EEXIST) return f;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+// Stores what arrives on `fd` until the sender closes or a stop is requested: 0 or the socket
+// error that ended it; `writeFailed` when the file took no more.
+int storeConnection(int fd, FILE* out, uint64_t& stored, bool& writeFailed) {
+  std::vector<char> chunk(kChunk);
+  stored = 0;
+  writeFailed = false;
+  while (!g_stop) {
+    int ready = 0;
+    int err = Socket::wait(fd, Socket::Event::Readable, 0, kPollMicroseconds, ready);
+    if (err != 0) return err;
+    if (!ready) continue;
+    size_t n = 0;
+    err = Socket::receive(fd, chunk.data(), chunk.size(), n);
+    if (err != 0) return err;
+    if (n == 0) break;
+    if (std::fwrite(chunk.data(), 1, n, out) != n) {
+      writeFailed = true;
+      return 0;
+    }
+    stored += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runSend(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("send");
+  ToolArgs a(args, {"--timeout", "--read"}, {});
+  if (!a.ok()) return usage("send", a.error());
+  if (a.positional().size() < 2) return usage("send", "expected a target and one or more files");
+  SendOptions options;
+  long value = 0;
+  if (a.hasValue("--timeout")) {
+    if (!parseNumber(a.value("--timeout"), 1, kMaxTimeoutSeconds, value)) {
+      return usage("send", "--timeout is a whole number of seconds from 1 to 2000000");
+    }
+    options.timeoutMs = static_cast<int>(value * 1000);
+  }
+  if (a.hasValue("--read")) {
+    if (!parseNumber(a.value("--read"), 1, kMaxAnswer, value)) {
+      return usage("send", "--read is a byte count from 1 to 16777216");
+    }
+    options.answerBytes = value;
+  }
+  Target target;
+  std::string error;
+  if (!parseTarget(a.positional()[0], target, error)) return usage("send", error);
+  const std::vector<std::string> files(a.positional().begin() + 1, a.positional().end());
+  // Each transport has its own sender; a new one is dispatched here by its scheme.
+  if (target.scheme == "tcp") return sendTcp(target, files, options);
+  if (target.scheme == "usb") {
+    if (options.answerBytes > 0) return usage("send", "--read is for tcp:// targets");
+    UsbSendOptions usb;
+    if (a.hasValue("--timeout")) usb.writeTimeoutMs = static_cast<unsigned>(options.timeoutMs);
+    return sendUsb(target.text, files, usb);
+  }
+  return usage("send", "unknown scheme '" + target.scheme + "' (tcp://HOST:PORT or usb:PATH)");
+}
+
+int runReceive(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("receive");
+  ToolArgs a(args, {"--port", "--out", "--bind", "--count", "--reply"}, {});
+  if (!a.ok()) return usage("receive", a.error());
+  if (!a.positional().empty()) return usage("receive", "takes no arguments besides its options");
+  long port = 0, count = 0;
+  if (!a.hasValue("--port") || !parseNumber(a.value("--port"), 0, 65535, port)) {
+    return usage("receive", "--port is a port from 0 (a free one) to 65535");
+  }
+  if (a.hasValue("--count") && !parseNumber(a.value("--count"), 1, 999999, count)) {
+    return usage("receive", "--count is a number of connections from 1");
+  }
+  const std::string dir = a.value("--out");
+  if (dir.empty()) return usage("receive", "expected --out DIR");
+  zr::platform::FileSystem::EntryType type;
+  if (!zr::platform::FileSystem::entryType(dir, type) ||
+      type != zr::platform::FileSystem::EntryType::Directory) {
+    return fail(dir, "not a folder");
+  }
+  const std::string bind = a.value("--bind", "0.0.0.0");
+  const std::string reply = a.value("--reply");
+
+  Socket::Address at;
+  int err = Socket::resolve(bind.c_str(), static_cast<unsigned>(port), at);
+  if (err != 0) return fail(bind, "not an address to listen on (" + std::to_string(err) + ")");
+  int listener = -1;
+  err = Socket::listen(at, 8, listener);
+  if (err == 0) err = Socket::localAddress(listener, at);
+  if (err != 0) {
+    if (listener >= 0) Socket::close(listener);
+    return fail(Socket::addressText(at), describe(err));
+  }
+
+  struct sigaction stop {};
+  stop.sa_handler = requestStop;  // no SA_RESTART: a wait ends at the signal
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  std::printf("listening on %s\n", Socket::addressText(at).c_str());
+  std::fflush(stdout);
+
+  long number = nextNumber(dir);
+  int status = kOk;
+  for (long received = 0; !g_stop && (count == 0 || received < count);) {
+    int ready = 0;
+    err = Socket::wait(listener, Socket::Event::Readable, 0, kPollMicroseconds, ready);
+    if (err == 0 && !ready) continue;
+    int fd = -1;
+    Socket::Address peer;
+    if (err == 0) err = Socket::accept(listener, fd, peer);
+    if (err != 0) {
+      status = fail("accept", describe(err));
+      break;
+    }
+    ++received;
+    std::string path;
+    FILE* out = createNumbered(dir, number, path);
+    if (!out) {
+      status = fail(path, std::strerror(errno));
+      Socket::close(fd);
+      break;
+    }
+    ++number;
+    for (size_t off = 0; off < reply.size();) {
+      size_t n = 0;
+      if (Socket::send(fd, reply.data() + off, reply.size() - off, n) != 0) break;
+      off += n;
+    }
+    uint64_t stored = 0;
+    bool writeFailed = false;
+    err = storeConnection(fd, out, stored, writeFailed);
+    const bool closed = std::fclose(out) == 0;
+    Socket::close(fd);
+    std::printf("%s: %llu bytes from %s%s\n", path.c_str(), static_cast<unsigned long long>(stored),
+                Socket::addressText(peer).c_str(),
+                err != 0 ? (", cut short: " + describe(err)).c_str() : "");
+    std::fflush(stdout);
+    if (writeFailed || !closed) {
+      status = fail(path, std::strerror(errno));
+      break;
+    }
+  }
+  Socket::close(listener);
+  return status;
+}
+
+}  // namespace tool

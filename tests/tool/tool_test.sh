@@ -391,11 +391,11 @@ DEVICES
     expect_status 1 "$zrutil" send "tcp://[::1]:$port" missing.prn
     grep -q 'missing.prn: No such file or directory' err.txt || fail "$(cat err.txt)"
     expect_status 2 "$zrutil" send "lpd:PRINTER" job.prn
+    grep -q "unknown scheme 'lpd'" err.txt || fail "$(cat err.txt)"
     # usb: targets go to the USB sender: a file is not a device, and --read is for tcp only.
     expect_status 1 "$zrutil" send "usb:$PWD/job.prn" job.prn
     grep -q 'job.prn: not a device' err.txt || fail "usb: $(cat err.txt)"
     expect_status 2 "$zrutil" send --read 4 "usb:$PWD/job.prn" job.prn
-    grep -q "unknown scheme 'lpd'" err.txt || fail "$(cat err.txt)"
     for bad in "tcp://host" "tcp://:9100" "tcp://host:0" "tcp://host:65536" "tcp://[::1:9100" \
                "tcp://::1:9100" "9100" "tcp://host:91x"; do
       expect_status 2 "$zrutil" send "$bad" job.prn

@@ -11,5 +11,7 @@ static const ZRResourceString kTexts[] = {
 ZR_RESOURCE_MODULE(ZR_TEST_LANGUAGE, kTexts)
 #else
 // No table: a library without a declared language.
-extern "C" __attribute__((visibility("default"))) int zrTestNoTable = 1;
+extern "C" __attribute__((visibility("default"))) int zrTestNoTable() {
+  return 1;
+}
 #endif

@@ -76,5 +76,7 @@ int runDsc(const std::vector<std::string>& args);
 int runCalc(const std::vector<std::string>& args);
 int runLog(const std::vector<std::string>& args);
 int runSysinfo(const std::vector<std::string>& args);
+int runColors(const std::vector<std::string>& args);
+int runLanguage(const std::vector<std::string>& args);
 
 }  // namespace tool

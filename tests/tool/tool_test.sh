@@ -38,7 +38,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive; do
+    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -291,6 +291,39 @@ case "$case_name" in
     expect_status 2 "$zrutil" log --level W "bad level"
     expect_status 2 "$zrutil" log
     expect_status 0 "$zrutil" help log
+    ;;
+  colors)
+    export ZRUTIL_APPDIR="$work/app"
+    mkdir -p app/AppData
+    expect_status 0 "$zrutil" colors
+    grep -q '^  ink  index 7  name "Orange"  colour "0x007FFF"  source "built-in"$' out.txt ||
+      fail "no built-in Orange: $(cat out.txt)"
+    ! grep -q 'Colors.ini' out.txt || fail "Colors.ini entries without a file"
+    printf 'Violet c 800080 1 2\nCyan 0 123456 0 0\n\nAfter d 1 0 0\n' > app/AppData/Colors.ini
+    expect_status 0 "$zrutil" colors --json
+    is_json out.txt || fail "colors --json is not JSON"
+    grep -q '"index": 12, "name": "Violet", "colour": "0x800080", "source": "Colors.ini", "extra1": 1, "extra2": 2' out.txt ||
+      fail "no Violet from Colors.ini: $(cat out.txt)"
+    ! grep -q '"After"' out.txt || fail "a line after the empty line was read"
+    expect_status 2 "$zrutil" colors extra
+    ;;
+  language)
+    export ZRUTIL_APPDIR="$work/app"
+    mkdir -p "app/Program(x64)"
+    expect_status 0 env -u LD_LIBRARY_PATH "$zrutil" language
+    [ "$(cat out.txt)" = 'language  id 1033  code "en"  cl "eng"  folder "English"  base "English"  doubleByte 0  current "English"' ] ||
+      fail "without resource libraries: $(cat out.txt)"
+    # German on the library search path; Traditional Chinese as the library's own (any Chinese
+    # names "Chi_Simp").
+    cp "$ZRUTIL_TEST_RESOURCES/zh-tw/libAppLoc.so" "app/Program(x64)/libZRUtilLoc.so"
+    expect_status 0 env LD_LIBRARY_PATH="$ZRUTIL_TEST_RESOURCES/de" "$zrutil" language --json
+    is_json out.txt || fail "language --json is not JSON"
+    grep -q '"id": 1031, "code": "de", "cl": "ger", "folder": "German", "base": "German", "doubleByte": 0, "current": "Chi_Simp"' out.txt ||
+      fail "with resource libraries: $(cat out.txt)"
+    expect_status 0 env LD_LIBRARY_PATH="$ZRUTIL_TEST_RESOURCES/zh-tw" "$zrutil" language
+    grep -q 'id 1028  code "zh-TW"  cl "chi_tr"  folder "Chi_Trad"  base "Chi_Trad"  doubleByte 1' out.txt ||
+      fail "Traditional Chinese: $(cat out.txt)"
+    expect_status 2 "$zrutil" language extra
     ;;
   sysinfo)
     expect_status 0 "$zrutil" sysinfo

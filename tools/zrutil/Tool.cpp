@@ -267,6 +267,19 @@ const std::vector<Command>& commands() {
        "  --bind ADDRESS  the address to listen on (default 0.0.0.0: every IPv4 address)\n"
        "  --reply TEXT    sent to each sender as it connects, as a device's greeting\n",
        runReceive},
+      {"colors", "the named inks: built in and from Colors.ini",
+       "usage: zrutil colors [--json]\n"
+       "  Lists each ink's index, name and display colour (0xBBGGRR): the built-in table, then\n"
+       "  the entries of AppData/Colors.ini under the application folder ($ZRUTIL_APPDIR, else\n"
+       "  the parent of the library's folder) with their two further numbers.\n",
+       runColors},
+      {"language", "the user-interface language lookups",
+       "usage: zrutil language [--json]\n"
+       "  The application language (the language libAppLoc.so declares, found on the library\n"
+       "  search path; 1033 without one), its short and three-letter codes, its language and\n"
+       "  base folders, whether it is a double-byte language, and the language of\n"
+       "  Program(x64)/libZRUtilLoc.so under the application folder.\n",
+       runLanguage},
   };
   return table;
 }

@@ -99,5 +99,7 @@ int runSysinfo(const std::vector<std::string>& args);
 int runDevices(const std::vector<std::string>& args);
 int runSend(const std::vector<std::string>& args);
 int runReceive(const std::vector<std::string>& args);
+int runColors(const std::vector<std::string>& args);
+int runLanguage(const std::vector<std::string>& args);
 
 }  // namespace tool

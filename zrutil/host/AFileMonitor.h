@@ -1,0 +1,101 @@
+// AFileMonitor: watches files for changes by polling their status on a worker thread once a
+// second, and tells an owner window about each changed file with message 2258 (the full path
+// as a 0-terminated char16_t string in the first parameter, 0 in the second). Hosts use it to
+// notice that a file they show was rewritten by another program; a subclass overrides
+// NotifyFileChanged to be told directly.
+//
+//   AFileMonitor monitor(ownerWindow);     // a null owner: changes are detected, nobody told
+//   monitor.AddFilePath(u"/srv/jobs/job.prn");
+//   monitor.Start();  ...  monitor.Stop();
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "zrutil/core/AString.h"
+#include "zrutil/platform/CFileStatus.h"
+#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/ZRExport.h"
+
+/// The owner is the framework's window (CWnd, defined by the window layer; here an opaque
+/// handle). The message goes through zr::platform::WindowMessages: without an installed handler
+/// or with a null owner, changes are detected and stored but nothing is sent.
+///
+/// Threads: the host's threads add, remove, start and stop; the worker polls. The watched list
+/// is guarded by a recursive mutex: NotifyFileChanged runs on the polling thread with it held,
+/// and may itself add or remove paths. An override of NotifyFileChanged must call Stop() in its
+/// class's destructor, so that the worker no longer calls it while the object is taken apart.
+class ZR_API AFileMonitor {
+ public:
+  /// Window message sent for a changed file.
+  static constexpr unsigned st_nFileChangedMsgID = 2258;
+  /// Quiet time, after a modification, before a change of time alone counts.
+  static constexpr int st_nFileUpdateDelayInSeconds = 1;
+  /// The same delay as a time span, in seconds.
+  static constexpr long long st_FileUpdateDelayTimeSpan = st_nFileUpdateDelayInSeconds;
+  /// Polling period of the worker.
+  static constexpr unsigned st_nScanPeriodInMilliseconds = 1000;
+
+  /// An empty monitor, not running.
+  explicit AFileMonitor(CWnd* owner);
+  /// Stop(), then waits for any worker that outlasted Stop's wait before releasing the list.
+  virtual ~AFileMonitor();
+  AFileMonitor(const AFileMonitor&) = delete;
+  AFileMonitor& operator=(const AFileMonitor&) = delete;
+
+  /// Watches `path`, taking its current status as the baseline (all zero when the file does
+  /// not exist or the path has 260 or more characters). A path added twice is watched twice.
+  /// Returns 1.
+  int AddFilePath(const AString& path);
+  /// Stops watching every entry of `path`'s full name. 1 when one was removed, else 0.
+  int RemoveFilePath(const AString& path);
+  /// Starts the worker (1 also when it runs already); 0 when no thread could be made.
+  int Start();
+  /// Asks the worker to end and waits up to 1000 ms for it; returns 1 (also when it was not
+  /// running, or it is still running after the wait: it ends at its next wait, and the
+  /// destructor waits for it).
+  int Stop();
+  /// One polling pass: each entry whose file changed (IsFileChanged) gets the new status, and
+  /// NotifyFileChanged is called with it. Callable by the host too.
+  void TestForChanges();
+  /// 1 when the modification times differ and the new one lies more than a second before now,
+  /// or else when the sizes differ; else 0.
+  static int IsFileChanged(const CFileStatus& oldStatus, const CFileStatus& newStatus);
+  /// The same at the time `now` (seconds since 1970).
+  static int IsFileChanged(const CFileStatus& oldStatus, const CFileStatus& newStatus,
+                           long long now);
+
+  /// Sends st_nFileChangedMsgID to the owner with newStatus.m_szFullName and returns when the
+  /// window has handled it (the name is valid only during that call).
+  virtual void NotifyFileChanged(const CFileStatus& newStatus);
+
+ private:
+  struct Entry {
+    std::u16string key;  ///< the full name, or the path as given when it has none
+    CFileStatus status;
+    bool removed = false;
+  };
+  struct Worker {
+    std::thread thread;
+    bool stop = false;
+    bool done = false;
+  };
+  static std::u16string keyOf(const AString& path, CFileStatus& status);
+  void run(Worker* worker);
+  void reapFinishedWorkers();
+
+  CWnd* m_pOwner;
+  std::recursive_mutex m_listMutex;
+  std::list<Entry> m_entries;
+  int m_passDepth = 0;  ///< polling passes running (a notification may start another)
+
+  std::mutex m_workerMutex;
+  std::condition_variable m_workerCv;
+  Worker* m_current = nullptr;                     ///< the running worker, or null
+  std::vector<std::unique_ptr<Worker>> m_workers;  ///< every worker not yet joined
+};

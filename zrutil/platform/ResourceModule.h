@@ -1,0 +1,38 @@
+// ResourceModule: how a resource library (a translation's shared object such as libAppLoc.so or
+// libZRUtilLoc.so) declares its string table and its language. The table has the form a host
+// installs with StringResources::installHostModule: text ids with their UTF-16 texts.
+//
+//   // appLoc.cpp, built with add_library(AppLoc SHARED appLoc.cpp) into libAppLoc.so
+//   #include <zrutil/platform/ResourceModule.h>
+//   static const ZRResourceString kTexts[] = {{2131, u"Millimeter"}, {12700, u"Fehler"}};
+//   ZR_RESOURCE_MODULE(1031, kTexts)   // German (Germany)
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+
+/// One text of a resource library's table.
+struct ZRResourceString {
+  unsigned id;
+  const char16_t* text;  ///< 0-terminated
+};
+
+/// What a resource library exports under the name ZRResources (extern "C").
+struct ZRResourceModuleInfo {
+  unsigned formatVersion;   ///< ZR_RESOURCE_MODULE_VERSION
+  unsigned short language;  ///< Windows language identifier of the texts (1031 German, ...)
+  const ZRResourceString* strings;
+  size_t count;
+};
+
+#define ZR_RESOURCE_MODULE_VERSION 1u
+/// The exported symbol a resource library defines (with ZR_RESOURCE_MODULE).
+#define ZR_RESOURCE_MODULE_SYMBOL "ZRResources"
+
+/// Defines the resource library's table: its language and an array of ZRResourceString. Use once,
+/// at namespace scope, in one source file of the resource library.
+#define ZR_RESOURCE_MODULE(languageId, stringArray)                                             \
+  extern "C" __attribute__((visibility("default"))) const ZRResourceModuleInfo ZRResources;     \
+  extern "C" const ZRResourceModuleInfo ZRResources = {ZR_RESOURCE_MODULE_VERSION,              \
+                                                       static_cast<unsigned short>(languageId), \
+                                                       (stringArray), std::size(stringArray)};

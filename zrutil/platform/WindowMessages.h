@@ -1,0 +1,43 @@
+// WindowMessages: where the library's messages to a host's windows go (the file monitor's
+// "file changed" message). The window layer installs the handler that delivers them; tests
+// install their own. With none installed, nothing is sent.
+//
+//   class Recorder : public zr::platform::WindowMessageHandler { ... };
+//   auto previous = zr::platform::WindowMessages::install(std::make_shared<Recorder>());
+//   zr::platform::WindowMessages::send(owner, 2258, reinterpret_cast<uintptr_t>(name), 0);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zrutil/platform/ZRExport.h"
+
+/// The framework's window. The window layer defines it; below that layer a window is an opaque
+/// handle that the library only passes on to the installed handler.
+class CWnd;
+
+namespace zr::platform {
+
+class ZR_API WindowMessageHandler {
+ public:
+  virtual ~WindowMessageHandler();
+  /// Delivers `message` with its two parameters to `window` and returns when the window has
+  /// handled it, with the window's result. Called on any thread.
+  virtual intptr_t send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+class ZR_API WindowMessages {
+ public:
+  /// Installs `handler` for the whole process (null removes it) and returns the one it
+  /// replaces. Thread-safe; a message being delivered keeps its handler alive.
+  static std::shared_ptr<WindowMessageHandler> install(
+      std::shared_ptr<WindowMessageHandler> handler);
+  /// The handler installed now, or null.
+  static std::shared_ptr<WindowMessageHandler> current();
+  /// Sends through the installed handler. False (nothing sent) without a handler or for a null
+  /// window; else true, with the window's answer in `result` when given.
+  static bool send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam,
+                   intptr_t* result = nullptr);
+};
+
+}  // namespace zr::platform

@@ -80,14 +80,13 @@ unsigned int KXThread::EntryFunc(void* p) {
     result = self->Run();
   } catch (abi::__forced_unwind&) {
     // ExitThread, or DeleteThread called on this thread (which deleted the object already).
+    bool orphaned = false;
     {
       std::lock_guard lock(link->mu);
-      if (link->thread == self) {
-        link->orphaned = true;
-        link->end(t_exitCode);
-      }
+      if (link->thread == self) orphaned = link->orphaned = true;
     }
-    thread->markEnding();
+    thread->markEnding();  // before the controllers see the end: nothing can park it after
+    if (orphaned) link->end(t_exitCode);
     throw;
   }
   thread->markEnding();  // a DeleteThread that claimed the thread first ends it here

@@ -194,8 +194,8 @@ TEST(KXThreadThreadTest, DescriptionIsCutToFifteenBytesAtACharacterBoundary) {
       {"render", "render"},
       {"exactly-15-byte", "exactly-15-byte"},
       {"sixteen-bytes-xx", "sixteen-bytes-x"},
-      {"aaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaa\xC3\xA9"},        // 15 bytes, ends in é
-      {"aaaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaaa"},              // é would need bytes 15-16
+      {"aaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaa\xC3\xA9"},  // 15 bytes, ends in é
+      {"aaaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaaa"},        // é would need bytes 15-16
       {"aaaaaaaaaaaa\xE2\x82\xAC\xE2\x82\xAC", "aaaaaaaaaaaa\xE2\x82\xAC"},  // euro signs
   };
   for (const Row& row : rows) {
@@ -203,12 +203,15 @@ TEST(KXThreadThreadTest, DescriptionIsCutToFifteenBytesAtACharacterBoundary) {
   }
 
   std::string seen;
-  auto* t = new KXSimpleThread(&readOwnName, &seen, u"Zeichenprüfung-läuft", THREAD_PRIORITY_NORMAL);
+  auto* t =
+      new KXSimpleThread(&readOwnName, &seen, u"Zeichenprüfung-läuft", THREAD_PRIORITY_NORMAL);
   KXThreadController* c = t->CreateThreadController();
   t->Resume();
   DWORD code = 0;
   ASSERT_TRUE(eventually([&] { return c->GetExitCode(code) == 1; }));
-  EXPECT_EQ(seen, "Zeichenpr\xC3\xBC" "fung");  // 15 bytes would split the ä
+  EXPECT_EQ(seen,
+            "Zeichenpr\xC3\xBC"
+            "fung");  // 15 bytes would split the ä
   delete c;
 }
 

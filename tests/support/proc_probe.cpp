@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
       std::fclose(f);
     }
   }
-  if (const int ms = envInt("PROBE_SLEEP_MS", 0); ms > 0) usleep(static_cast<useconds_t>(ms) * 1000);
+  if (const int ms = envInt("PROBE_SLEEP_MS", 0); ms > 0)
+    usleep(static_cast<useconds_t>(ms) * 1000);
   if (const int sig = envInt("PROBE_SIGNAL", 0); sig > 0) raise(sig);
   if (out != nullptr && std::getenv("PROBE_DONE") != nullptr) {
     if (FILE* f = std::fopen(out, "a")) {

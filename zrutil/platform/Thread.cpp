@@ -1,7 +1,6 @@
 // Threads that start parked, with signal-based suspension and termination.
 #include "zrutil/platform/Thread.h"
 
-#include <cxxabi.h>
 #include <linux/futex.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -89,13 +88,12 @@ void* Thread::entry(void* p) {
   sigemptyset(&unblock);
   sigaddset(&unblock, suspendSignal());
   pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-  try {
-    self->body_(self->arg_);
-  } catch (abi::__forced_unwind&) {  // pthread_exit: finish the books, then go on unwinding
-    self->leave();
-    throw;
-  }
-  self->leave();
+  // Leaves also when pthread_exit unwinds the body (the destructor runs as the stack unwinds).
+  struct Leave {
+    Thread* t;
+    ~Leave() { t->leave(); }
+  } leave{self};
+  self->body_(self->arg_);
   return nullptr;
 }
 
@@ -186,7 +184,12 @@ void Thread::finishTerminate() {
     exitCurrent();
   }
   pthread_kill(handle_, suspendSignal());
-  pthread_join(handle_, nullptr);
+  // Joining would hand the dead thread's stack and control block to the next new thread with
+  // the per-thread data it never cleared (which, among others, the sanitizers' runtimes keep
+  // there); so wait until the kernel has ended the task, and let the stack go unreclaimed.
+  const pid_t pid = getpid();
+  while (syscall(SYS_tgkill, pid, tid_, 0) == 0) sleepMs(1);
+  pthread_detach(handle_);
   std::shared_ptr<Thread>* keep = keep_;
   keep_ = nullptr;
   delete keep;

@@ -27,11 +27,12 @@ namespace zr::platform {
 /// suspended thread may hold (not even allocate memory, in the worst case) until it resumes
 /// it. A thread that blocks the signal cannot be parked: `suspend` waits until it unblocks it.
 ///
-/// `terminate` ends a thread at once, as the raw exit system call does: no destructor, no
-/// cleanup handler and no thread-local destructor runs, and locks it held stay held for ever.
-/// It is a last resort. The thread's stack is reclaimed (the terminator joins the thread).
+/// Termination ends a thread at once with the raw exit system call: no destructor, no cleanup
+/// handler and no thread-local destructor runs, locks it held stay held for ever, and, as with
+/// TerminateThread on Windows, its stack is not reclaimed (a new thread must not inherit the
+/// per-thread data the dead one never cleared). It is a last resort.
 ///
-/// The controlling calls (suspend, resume, terminate) are safe from any thread and serialised
+/// The controlling calls (suspend, resume, termination) are safe from any thread and serialised
 /// per thread. A process made by fork has only the forking thread: it must not use the Thread
 /// objects of its parent.
 class ZR_API Thread {
@@ -63,7 +64,8 @@ class ZR_API Thread {
   /// it and everything its body owned alone. After true, the thread never runs the rest of its
   /// ending and finishTerminate must follow.
   bool claimTermination();
-  /// Ends the claimed thread at once and waits until it is gone.
+  /// Ends the claimed thread at once and waits until the kernel has ended it. Called on the
+  /// thread itself, it leaves through pthread_exit instead (its stack is then freed).
   void finishTerminate();
 
   /// Called by the thread itself once its body's work is done, before it frees what the body
@@ -72,6 +74,9 @@ class ZR_API Thread {
   void markEnding();
   /// True after markEnding.
   bool isEnding() const;
+
+  /// Keeps `data` alive as long as this object: what the body needs after its owner has gone.
+  void setPayload(std::shared_ptr<void> data) { payload_ = std::move(data); }
 
   /// The kernel's id of the thread (gettid).
   int tid() const { return tid_; }
@@ -121,7 +126,8 @@ class ZR_API Thread {
   std::atomic<bool> inPark_{false};  // touched only by the thread and its handler
   std::atomic<bool> terminate_{false};
   std::atomic<bool> ending_{false};
-  std::shared_ptr<Thread>* keep_ = nullptr;  // keeps this alive while the thread runs
+  std::shared_ptr<Thread>* keep_ = nullptr;
+  std::shared_ptr<void> payload_;  // keeps this alive while the thread runs
 };
 
 }  // namespace zr::platform

@@ -1,8 +1,6 @@
 // Thread objects, their controllers, the function thread and the main-thread test.
 #include "zrutil/runtime/KXThread.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -58,6 +56,7 @@ KXThread::KXThread(int priority) : m_link(std::make_shared<ThreadLink>()) {
   m_link->thread = this;
   m_thread = Thread::start([](void* self) { EntryFunc(self); }, this);
   if (m_thread) {
+    m_thread->setPayload(m_link);
     m_threadId = static_cast<DWORD>(m_thread->tid());
     SetThreadPriority(priority);
   }
@@ -69,25 +68,45 @@ KXThread::~KXThread() {
   m_link->running = 0;
 }
 
-unsigned int KXThread::EntryFunc(void* p) {
-  KXThread* self = static_cast<KXThread*>(p);
-  // Copies: the object may be gone before these are last used.
-  const std::shared_ptr<Thread> thread = self->m_thread;
-  const std::shared_ptr<ThreadLink> link = self->m_link;
-  link->running = 1;
-  int result = 0;
-  try {
-    result = self->Run();
-  } catch (abi::__forced_unwind&) {
-    // ExitThread, or DeleteThread called on this thread (which deleted the object already).
+namespace {
+
+// The books of a thread that leaves Run through pthread_exit (ExitThread, or DeleteThread on
+// its own thread, which has deleted the object already): kept by a destructor, which runs as
+// the stack unwinds.
+struct LeftEarly {
+  LeftEarly(KXThread* t, Thread& th, ThreadLink& l) : self(t), thread(th), link(l) {}
+  ~LeftEarly() {
+    if (self == nullptr) return;  // Run returned
     bool orphaned = false;
     {
-      std::lock_guard lock(link->mu);
-      if (link->thread == self) orphaned = link->orphaned = true;
+      std::lock_guard lock(link.mu);
+      if (link.thread == self) orphaned = link.orphaned = true;
     }
-    thread->markEnding();  // before the controllers see the end: nothing can park it after
-    if (orphaned) link->end(t_exitCode);
-    throw;
+    thread.markEnding();  // before the controllers see the end: nothing can park it after
+    if (orphaned) link.end(t_exitCode);
+  }
+  LeftEarly(const LeftEarly&) = delete;
+  LeftEarly& operator=(const LeftEarly&) = delete;
+  KXThread* self;
+  Thread& thread;
+  ThreadLink& link;
+};
+
+}  // namespace
+
+unsigned int KXThread::EntryFunc(void* p) {
+  KXThread* self = static_cast<KXThread*>(p);
+  // Plain pointers, alive while this thread runs even when the object is gone (the platform
+  // thread keeps itself and its payload, the link): a thread that DeleteThread ends never
+  // unwinds, so owning copies here would never be released.
+  Thread* thread = self->m_thread.get();
+  ThreadLink* link = self->m_link.get();
+  link->running = 1;
+  int result = 0;
+  {
+    LeftEarly guard(self, *thread, *link);
+    result = self->Run();
+    guard.self = nullptr;
   }
   thread->markEnding();  // a DeleteThread that claimed the thread first ends it here
   {

@@ -68,8 +68,9 @@ class ZR_API KXThread {
   /// not suspended and nothing changed), or kFailed.
   virtual DWORD Resume();
   /// Logs "Delete thread <id>" and the thread's name (level 'I'), ends the thread at once
-  /// without any cleanup (locks it holds stay held, destructors do not run: a last resort)
-  /// and deletes this object; a controller then shows the thread ended with `exitCode`. When
+  /// without any cleanup (locks it holds stay held, destructors do not run, its stack is not
+  /// reclaimed: a last resort, as TerminateThread is), waits until it is gone and deletes this
+  /// object; a controller then shows the thread ended with `exitCode`. When
   /// the thread's Run has already returned, the thread is left to finish and delete the
   /// object itself, and nothing is logged. Called on the thread itself, the object is deleted
   /// and the thread leaves through pthread_exit (the frames above unwind).

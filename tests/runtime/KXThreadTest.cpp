@@ -127,6 +127,24 @@ TEST(KXThreadThreadTest, SuspendStopsTheThreadUntilAsManyResumes) {
   delete c;
 }
 
+TEST(KXThreadThreadTest, ControllerDeletedWhileItsThreadRunsLeavesTheThreadAlone) {
+  Shared s;
+  s.exitWith = 8;
+  auto* t = new KXSimpleThread(&waitForRelease, &s, nullptr, THREAD_PRIORITY_NORMAL);
+  KXThreadController* early = t->CreateThreadController();
+  KXThreadController* observer = t->CreateThreadController();
+  t->Resume();
+  ASSERT_TRUE(eventually([&] { return s.started.load(); }));
+  delete early;  // the thread object must survive this
+  EXPECT_EQ(observer->GetThread(), t);
+  s.release = true;
+  DWORD code = 0;
+  ASSERT_TRUE(eventually([&] { return observer->GetExitCode(code) == 1; }));
+  EXPECT_EQ(code, 8u);
+  EXPECT_TRUE(s.finished);
+  delete observer;
+}
+
 int suspendSelf(KXThread& self, void* p) {
   auto& s = *static_cast<Shared*>(p);
   s.started = true;

@@ -131,7 +131,7 @@ void Thread::park() {
 }
 
 void Thread::endNow() {
-  // The kernel ends this thread alone and clears its id for pthread_join; nothing unwinds.
+  // The kernel ends this thread alone (not the process); nothing unwinds.
   for (;;) syscall(SYS_exit, 0);
 }
 

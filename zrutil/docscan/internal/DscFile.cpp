@@ -37,6 +37,32 @@ inline int lineEnd(const char* block, int from, int end) {
   return i;
 }
 
+// Index of the first '%' in block[from, end) that stands at a line start, or `end`; `before` is
+// the character before block[from]. A '%' inside a line is passed over without stopping.
+inline int commentStart(const char* block, int from, int end, char before) {
+  if (from >= end) return end;
+  if (block[from] == '%' && isLineEnd(before)) return from;
+  int i = from + 1;
+#if defined(__SSE2__)
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - i >= 16; i += 16) {
+    // A hit is a '%' whose preceding byte (the same lane of the load one byte earlier) ends a
+    // line.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i - 1));
+    const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(prev, lf));
+    const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, percent), starts));
+    if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; i < end; ++i) {
+    if (block[i] == '%' && isLineEnd(block[i - 1])) return i;
+  }
+  return end;
+}
+
 }  // namespace
 
 DscFile::DscFile() = default;
@@ -179,17 +205,13 @@ bool DscFile::nextLine(const char*& line, int& length) {
       m_atEnd = true;
       return false;
     }
-    const void* hit = std::memchr(m_block + m_cur, '%', static_cast<size_t>(m_end - m_cur));
-    if (hit == nullptr) {
-      m_cur = m_end;
-      continue;
-    }
-    const int i = static_cast<int>(static_cast<const char*>(hit) - m_block);
     const int64_t blockStart = m_blockNo * kBlockSize;
-    const bool sectionStart = blockStart + i == m_sectionOffset;
-    const char before = i > 0 ? m_block[i - 1] : m_prevChar;
-    if (!sectionStart && !isLineEnd(before)) {
-      m_cur = i + 1;
+    // The section's first byte stands at a line start whatever precedes it.
+    const bool sectionStart = blockStart + m_cur == m_sectionOffset;
+    const char before = sectionStart ? '\n' : m_cur > 0 ? m_block[m_cur - 1] : m_prevChar;
+    const int i = commentStart(m_block, m_cur, m_end, before);
+    if (i >= m_end) {
+      m_cur = m_end;
       continue;
     }
     const int j = lineEnd(m_block, i + 1, m_end);

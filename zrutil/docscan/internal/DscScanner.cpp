@@ -678,6 +678,14 @@ void DscScanner::runBody() {
   while (next(l)) {
     const char* p = l.p;
     const int n = l.n;
+    // Every comment acted on below begins "%!" or "%%" and one of T, P, B, C, '+': most lines of
+    // a body are none of them and need no further test.
+    const char c2 = n > 2 ? p[2] : '\0';
+    if (n < 3 || !(p[1] == '!' || (p[1] == '%' && (c2 == 'T' || c2 == 'P' || c2 == 'B' ||
+                                                   c2 == 'C' || c2 == '+')))) {
+      continuation = false;
+      continue;
+    }
     if (starts(p, n, "%%Trailer") && (n == 9 || static_cast<unsigned char>(p[9]) < 33)) {
       m_info->trailerOffset = l.pos;
       return;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-/// Benchmark name -> CPU time per iteration in nanoseconds.
+/// Benchmark name -> CPU time per iteration in nanoseconds (the measured wall time for
+/// benchmarks that time themselves, such as whole processes).
 using BenchTimes = std::map<std::string, double>;
 
 /// CPU time is steadier than wall time on a shared machine. A benchmark's time is the median
@@ -29,7 +30,8 @@ class TimesReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       std::string name = r.run_name.function_name;
       if (withArgs_ && !r.run_name.args.empty()) name += "/" + r.run_name.args;
-      const double t = r.GetAdjustedCPUTime();
+      const double t =
+          r.run_name.time_type == "manual_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") medians_[name] = t;
       } else {

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-/// Benchmark name -> CPU (or wall) time per iteration in nanoseconds.
+/// Benchmark name -> CPU time per iteration in nanoseconds (the wall time for benchmarks that
+/// wait on a peer or time themselves, such as whole processes).
 using BenchTimes = std::map<std::string, double>;
 
 /// CPU time is steadier than wall time on a shared machine; benchmarks that wait on a peer
@@ -32,7 +33,9 @@ class TimesReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       std::string name = r.run_name.function_name;
       if (withArgs_ && !r.run_name.args.empty()) name += "/" + r.run_name.args;
-      const double t = realTime_ ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+      const double t = realTime_ || r.run_name.time_type == "manual_time"
+                           ? r.GetAdjustedRealTime()
+                           : r.GetAdjustedCPUTime();
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") medians_[name] = t;
       } else {

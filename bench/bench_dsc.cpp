@@ -2,14 +2,17 @@
 // without parsing, the near-limit of any scanner, and (b) libspectre's document load (when
 // found). The job has pages with binary data declared by "%%BeginData:", embedded resources and a
 // few hundred comment lines each; it is written to a temporary folder and deleted afterwards.
-// After the runs a table gives the ratios and the peak memory of one scan of the full file and
-// of a tenth of it (the scanner's memory must not grow with the file).
+// The same comparison as whole processes: dsc_probe (a host that scans the file with QuickDSC)
+// against spectre_probe (one that loads it with libspectre), timed by wall time, start-up and
+// exit included. After the runs a table gives the ratios and the peak memory of one scan of the
+// full file and of a tenth of it (the scanner's memory must not grow with the file).
 //
 //   bench_dsc --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   ZRUTIL_BENCH_DSC_MB=500 bench_dsc ...      (default 50 MB; 500 MB gives 10,000 pages)
 #include <benchmark/benchmark.h>
 
 #include "BenchTimes.h"
+#include "ProcessTime.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,11 +140,31 @@ void Scan_Libspectre(benchmark::State& state) {
 }
 #endif
 
+void Process_QuickDSC(benchmark::State& state) {
+  timeProcess(state, {besideThisProgram("dsc_probe"), g_job.full});
+}
+
+#if ZRUTIL_HAVE_SPECTRE
+void Process_Libspectre(benchmark::State& state) {
+  timeProcess(state, {besideThisProgram("spectre_probe"), g_job.full});
+}
+#endif
+
 void registerAll() {
   benchmark::RegisterBenchmark("Scan_QuickDSC", Scan_QuickDSC)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Scan_PlainRead4K", Scan_PlainRead4K)->Unit(benchmark::kMillisecond);
 #if ZRUTIL_HAVE_SPECTRE
   benchmark::RegisterBenchmark("Scan_Libspectre", Scan_Libspectre)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+#endif
+  benchmark::RegisterBenchmark("Process_QuickDSC", Process_QuickDSC)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+#if ZRUTIL_HAVE_SPECTRE
+  benchmark::RegisterBenchmark("Process_Libspectre", Process_Libspectre)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
 #endif
@@ -182,6 +205,14 @@ void printReport(const BenchTimes& times) {
   if (spectre > 0) {
     std::printf("libspectre load %.1f ms: libspectre/QuickDSC = %.1f%s\n", spectre, spectre / own,
                 spectre / own < 3 ? "  BELOW 3" : "");
+  }
+  const double ownProcess = at("Process_QuickDSC"), spectreProcess = at("Process_Libspectre");
+  if (ownProcess > 0 && spectreProcess > 0) {
+    std::printf(
+        "Whole processes (wall): dsc_probe %.1f ms, spectre_probe %.1f ms: spectre/QuickDSC = "
+        "%.1f%s\n",
+        ownProcess, spectreProcess, spectreProcess / ownProcess,
+        spectreProcess / ownProcess < 10 ? "  BELOW 10" : "");
   }
   // The smaller file first, so that its scan cannot reuse memory the larger one left behind.
   // What grows with the file is the record itself (one entry per page).

@@ -61,33 +61,42 @@ TEST_F(DscFileTest, LineCutByBlockBoundaryIsJoinedUpTo512Bytes) {
       {512, 600, 512},  // too long a part: returned as it stands (512 bytes in the block)
       {1, 40, 40},      // the '%' is the block's last byte
   };
-  for (const Row& r : rows) {
-    std::string bytes = "%!PS\n";
-    bytes.append(DscFile::kBlockSize - r.startBefore - bytes.size() - 1, 'x');
-    bytes += '\n';
-    const std::string line = "%%L" + std::string(r.length - 3, 'y');
-    bytes += line + "\n%%After\n";
-    DscFile f;
-    ASSERT_TRUE(f.open(write(bytes)));
-    const std::vector<Seen> seen = readAllLines(f);
-    ASSERT_EQ(seen.size(), 3u) << r.startBefore;
-    EXPECT_EQ(seen[1].pos, DscFile::kBlockSize - r.startBefore);
-    EXPECT_EQ(seen[1].text, line.substr(0, r.expectedLength)) << r.startBefore;
-    EXPECT_EQ(seen[2].text, "%%After");
+  // Between two blocks of one read, and where the next block needs a read of its own.
+  for (const int boundary : {DscFile::kBlockSize, DscFile::kWindowSize}) {
+    for (const Row& r : rows) {
+      std::string bytes = "%!PS\n";
+      bytes.append(boundary - r.startBefore - bytes.size() - 1, 'x');
+      bytes += '\n';
+      const std::string line = "%%L" + std::string(r.length - 3, 'y');
+      bytes += line + "\n%%After\n";
+      DscFile f;
+      ASSERT_TRUE(f.open(write(bytes)));
+      const std::vector<Seen> seen = readAllLines(f);
+      ASSERT_EQ(seen.size(), 3u) << boundary << " " << r.startBefore;
+      EXPECT_EQ(seen[1].pos, boundary - r.startBefore);
+      EXPECT_EQ(seen[1].text, line.substr(0, r.expectedLength)) << boundary << " " << r.startBefore;
+      EXPECT_EQ(seen[2].text, "%%After");
+    }
   }
 }
 
 TEST_F(DscFileTest, LineStartTestLooksAtThePreviousBlocksLastByte) {
-  for (char before : {'\n', '\r', 'x'}) {
-    std::string bytes = "%!PS\n";
-    bytes.append(DscFile::kBlockSize - bytes.size() - 1, ' ');
-    bytes += before;
-    bytes += "%%Next\n";
-    DscFile f;
-    ASSERT_TRUE(f.open(write(bytes)));
-    EXPECT_EQ(readAllLines(f).size(), before == 'x' ? 1u : 2u) << int(before);
-    // Repositioned straight onto the block's first byte, the same test applies.
-    EXPECT_EQ(readAllLines(f, DscFile::kBlockSize).size(), before == 'x' ? 0u : 1u);
+  for (const int boundary : {DscFile::kBlockSize, DscFile::kWindowSize}) {
+    for (char before : {'\n', '\r', 'x'}) {
+      std::string bytes = "%!PS\n";
+      bytes.append(boundary - bytes.size() - 1, ' ');
+      bytes += before;
+      bytes += "%%Next\n";
+      DscFile f;
+      ASSERT_TRUE(f.open(write(bytes)));
+      EXPECT_EQ(readAllLines(f).size(), before == 'x' ? 1u : 2u) << boundary << " " << int(before);
+      // Repositioned straight onto the block's first byte, the same test applies.
+      EXPECT_EQ(readAllLines(f, boundary).size(), before == 'x' ? 0u : 1u);
+      // Likewise after moving back to the start, so that the block is held in a read that
+      // begins before it.
+      f.reposition(0);
+      EXPECT_EQ(readAllLines(f, boundary).size(), before == 'x' ? 0u : 1u);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include "zrutil/docscan/QuickDSC.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +18,8 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/platform/FileSystem.h"
+
+extern char** environ;
 
 using zr::platform::FileSystem;
 
@@ -286,15 +290,64 @@ TEST_F(QuickDSCTest, SetupCopiesAndDriverParameters) {
   EXPECT_EQ(rbi->numCopies, 12);
 }
 
-TEST_F(QuickDSCTest, PostScriptWithoutSetupHasNoPagesNorTrailerValues) {
+TEST_F(QuickDSCTest, PostScriptWithoutSetupIsReadOnFromTheEndOfTheHeader) {
   Info info = scan(
       "%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n%%Page: 1 1\n"
       "%%Trailer\n%%Pages: 1\n%%EOF\n");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->numCopies, -1);
-  EXPECT_EQ(info->pages, nullptr);
-  EXPECT_EQ(info->pageCount, 0);
-  EXPECT_EQ(info->trailerOffset, 0);
+  EXPECT_EQ(pageLabels(*info), std::vector<std::string>{"1 1"});
+  EXPECT_EQ(info->pageCount, 1);
+  EXPECT_EQ(info->trailerOffset, 58);
+}
+
+// A 4-page document as Ghostscript's ps2write writes it: no setup section, the page count in the
+// header. Every page is listed at its "%%Page:" line and the trailer is found.
+void expectPs2writeShape(const std::string& path) {
+  const std::string bytes = readAll(path);
+  Info info(QuickDSC(AFilePath(FileSystem::fromNative(path).c_str())));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->pageCount, 4);
+  EXPECT_EQ(info->numCopies, -1);
+  EXPECT_EQ(pageLabels(*info), (std::vector<std::string>{"1 1", "2 2", "3 3", "4 4"}));
+  const size_t trailer = bytes.find("\n%%Trailer\n");
+  ASSERT_NE(trailer, std::string::npos);
+  EXPECT_EQ(info->trailerOffset, static_cast<int64_t>(trailer + 1));
+  int n = 1;
+  for (const DSCPage* p = info->pages; p; p = p->next, ++n) {
+    const std::string line = "\n%%Page: " + std::to_string(n) + " " + std::to_string(n) + "\n";
+    EXPECT_EQ(p->position, static_cast<int64_t>(bytes.find(line) + 1)) << "page " << n;
+    const int64_t end = p->next ? p->next->position : info->trailerOffset;
+    EXPECT_EQ(p->length, end - p->position) << "page " << n;
+  }
+}
+
+TEST_F(QuickDSCTest, Ps2writeFixtureWithoutSetupListsItsPages) {
+  expectPs2writeShape(std::string(ZRUTIL_TEST_SOURCE_DIR) +
+                      "/tests/docscan/data/ps2write-no-setup.ps");
+}
+
+TEST_F(QuickDSCTest, GhostscriptPs2writeOutputListsItsPages) {
+  const std::string source = write(
+      "%!PS\n1 1 4 { /Helvetica findfont 24 scalefont setfont 72 720 moveto (Page) show "
+      "showpage } for\n",
+      "in.ps");
+  const std::string out = scratch_.at("out.ps");
+  std::vector<std::string> args = {
+      "gs",  "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ps2write", "-sOutputFile=" + out,
+      source};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "gs", nullptr, nullptr, argv.data(), environ) != 0) {
+    GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "gs could not be run";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "gs failed";
+  expectPs2writeShape(out);
 }
 
 TEST_F(QuickDSCTest, PagesPlateColorsAndEmbeddedDocuments) {

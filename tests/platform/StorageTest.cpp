@@ -1,13 +1,15 @@
 // Compound documents through libgsf: writing, reading back, rewriting, sharing, damaged input,
-// and a check of a written document by the independent gsf tool.
+// and a check of a written document by the independent gsf tool; libgsf is loaded on first use.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +54,20 @@ bool runTool(std::vector<std::string> args, std::string& out, int& status) {
   waitpid(pid, &status, 0);
   return true;
 }
+
+// Whether a shared object whose file name contains `name` is loaded in this process.
+bool isLoaded(const char* name) {
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, size_t, void* want) {
+               return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<char*>(want)) ? 1
+                                                                                                : 0;
+             },
+             const_cast<char*>(name)) != 0;
+}
+
+// Taken before main, after libzrutil and its dependencies were loaded and initialised.
+const bool g_gsfLoadedAtStart = isLoaded("libgsf");
+const bool g_glibLoadedAtStart = isLoaded("libglib");
 
 std::vector<unsigned char> pattern(size_t n) {
   std::vector<unsigned char> v(n);
@@ -102,6 +118,13 @@ class StorageTest : public ::testing::Test {
   const std::string& dir_ = scratch_.path();
   const std::string file_ = scratch_.at("doc.ole");
 };
+
+TEST_F(StorageTest, LibgsfIsLoadedOnFirstUse) {
+  EXPECT_FALSE(g_gsfLoadedAtStart);
+  EXPECT_FALSE(g_glibLoadedAtStart);
+  makeDocument();
+  EXPECT_TRUE(isLoaded("libgsf"));
+}
 
 TEST_F(StorageTest, WrittenDocumentReadsBack) {
   makeDocument();

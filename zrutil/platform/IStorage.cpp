@@ -1,7 +1,10 @@
 // Compound documents held in memory: read completely with libgsf's OLE2 reader, written anew as
-// a whole with its OLE2 writer; the file stays open through CFile with its share modes.
+// a whole with its OLE2 writer; the file stays open through CFile with its share modes. libgsf
+// (with glib, gio and libxml2 behind it) is loaded on the first open or create, not with the
+// library: most processes never touch a compound document.
 #include "zrutil/platform/IStorage.h"
 
+#include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -13,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 
 #include "zrutil/platform/CFile.h"
@@ -55,18 +57,59 @@ constexpr int kMaxDepth = 64;
 // The largest stream the version-3 format can hold.
 constexpr uint64_t kMaxStream = 0xFFFFFFFFu;
 
-void initGsf() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gsf_init();
+// The libgsf and glib functions used here, looked up in the loaded libgsf (glib's come with it).
+#define ZR_GSF_FUNCTIONS(X)      \
+  X(gsf_init)                    \
+  X(g_log_set_handler)           \
+  X(g_object_unref)              \
+  X(g_error_free)                \
+  X(g_type_check_instance_is_a)  \
+  X(gsf_infile_get_type)         \
+  X(gsf_infile_num_children)     \
+  X(gsf_infile_name_by_index)    \
+  X(gsf_infile_child_by_index)   \
+  X(gsf_infile_msole_new)        \
+  X(gsf_input_memory_new)        \
+  X(gsf_input_size)              \
+  X(gsf_input_read)              \
+  X(gsf_outfile_new_child)       \
+  X(gsf_outfile_msole_new)       \
+  X(gsf_output_memory_new)       \
+  X(gsf_output_memory_get_bytes) \
+  X(gsf_output_write)            \
+  X(gsf_output_close)            \
+  X(gsf_output_is_closed)        \
+  X(gsf_output_size)
+
+struct GsfApi {
+#define ZR_GSF_MEMBER(name) decltype(&::name) name = nullptr;
+  ZR_GSF_FUNCTIONS(ZR_GSF_MEMBER)
+#undef ZR_GSF_MEMBER
+};
+
+// libgsf, loaded and initialised once; null when it cannot be loaded (the library stays loaded
+// for the rest of the process, as a linked one would).
+const GsfApi* gsf() {
+  static const GsfApi* const api = []() -> const GsfApi* {
+    void* handle = ::dlopen(ZRUTIL_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    static GsfApi loaded;
+#define ZR_GSF_LOOKUP(name)                                                  \
+  loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+  if (!loaded.name) return nullptr;
+    ZR_GSF_FUNCTIONS(ZR_GSF_LOOKUP)
+#undef ZR_GSF_LOOKUP
+    loaded.gsf_init();
     // A damaged document is reported by the status value; libgsf's complaints about it (its
     // checks of block numbers come as criticals) would only clutter the host's standard error.
-    g_log_set_handler(
+    loaded.g_log_set_handler(
         "libgsf:msole",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
                                     G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-  });
+    return &loaded;
+  }();
+  return api;
 }
 
 HRESULT fromCause(int cause) {
@@ -205,53 +248,61 @@ class StreamImpl : public IStream {
 
 // ---- Reading and writing the OLE2 form with libgsf ----
 
-HRESULT readNode(GsfInfile* in, StorageNode& node, int depth, uint64_t& budget) {
-  const int count = gsf_infile_num_children(in);
+// libgsf's classes start with their parent's instance, so an up-cast is a pointer cast.
+template <class To, class From>
+To* as(From* p) {
+  return reinterpret_cast<To*>(p);
+}
+
+HRESULT readNode(const GsfApi& g, GsfInfile* in, StorageNode& node, int depth, uint64_t& budget) {
+  const int count = g.gsf_infile_num_children(in);
   for (int i = 0; i < count; ++i) {
-    const char* rawName = gsf_infile_name_by_index(in, i);
-    GsfInput* child = gsf_infile_child_by_index(in, i);
+    const char* rawName = g.gsf_infile_name_by_index(in, i);
+    GsfInput* child = g.gsf_infile_child_by_index(in, i);
     if (!rawName || !child) {
-      if (child) g_object_unref(child);
+      if (child) g.g_object_unref(child);
       return STG_E_DOCFILECORRUPT;
     }
     auto element = std::make_shared<StorageNode>();
     HRESULT hr = S_OK;
-    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+    const bool isInfile =
+        g.g_type_check_instance_is_a(as<GTypeInstance>(child), g.gsf_infile_get_type());
+    if (isInfile && g.gsf_infile_num_children(as<GsfInfile>(child)) >= 0) {
       element->isStorage = true;
       hr = depth >= kMaxDepth ? STG_E_DOCFILECORRUPT
-                              : readNode(GSF_INFILE(child), *element, depth + 1, budget);
+                              : readNode(g, as<GsfInfile>(child), *element, depth + 1, budget);
     } else {
-      const gsf_off_t size = gsf_input_size(child);
+      const gsf_off_t size = g.gsf_input_size(child);
       if (size < 0 || static_cast<uint64_t>(size) > budget) {
         hr = STG_E_DOCFILECORRUPT;
       } else {
         budget -= static_cast<uint64_t>(size);
         element->data.resize(static_cast<size_t>(size));
-        if (size > 0 && !gsf_input_read(child, static_cast<size_t>(size), element->data.data())) {
+        if (size > 0 && !g.gsf_input_read(child, static_cast<size_t>(size), element->data.data())) {
           hr = STG_E_DOCFILECORRUPT;
         }
       }
     }
-    g_object_unref(child);
+    g.g_object_unref(child);
     if (hr != S_OK) return hr;
     node.children[CodePage::utf8ToUtf16(rawName, std::strlen(rawName))] = std::move(element);
   }
   return S_OK;
 }
 
-bool writeNode(GsfOutfile* out, const StorageNode& node) {
+bool writeNode(const GsfApi& g, GsfOutfile* out, const StorageNode& node) {
   bool ok = true;
   for (const auto& [name, element] : node.children) {
     const std::string utf8 = CodePage::utf16ToUtf8(name.data(), name.size());
-    GsfOutput* child = gsf_outfile_new_child(out, utf8.c_str(), element->isStorage);
+    GsfOutput* child = g.gsf_outfile_new_child(out, utf8.c_str(), element->isStorage);
     if (!child) return false;
     if (element->isStorage) {
-      ok = writeNode(GSF_OUTFILE(child), *element) && ok;
+      ok = writeNode(g, as<GsfOutfile>(child), *element) && ok;
     } else if (!element->data.empty()) {
-      ok = gsf_output_write(child, element->data.size(), element->data.data()) && ok;
+      ok = g.gsf_output_write(child, element->data.size(), element->data.data()) && ok;
     }
-    ok = gsf_output_close(child) && ok;
-    g_object_unref(child);
+    ok = g.gsf_output_close(child) && ok;
+    g.g_object_unref(child);
     if (!ok) return false;
   }
   return ok;
@@ -260,20 +311,22 @@ bool writeNode(GsfOutfile* out, const StorageNode& node) {
 }  // namespace
 
 HRESULT StorageDocument::write() {
-  initGsf();
-  GsfOutput* memory = gsf_output_memory_new();
-  GsfOutfile* ole = gsf_outfile_msole_new(memory);
+  const GsfApi* api = gsf();
+  if (!api) return STG_E_UNKNOWN;
+  const GsfApi& g = *api;
+  GsfOutput* memory = g.gsf_output_memory_new();
+  GsfOutfile* ole = g.gsf_outfile_msole_new(memory);
   if (!ole) {
-    g_object_unref(memory);
+    g.g_object_unref(memory);
     return STG_E_INSUFFICIENTMEMORY;
   }
-  bool ok = writeNode(ole, *root);
-  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-  g_object_unref(ole);
+  bool ok = writeNode(g, ole, *root);
+  ok = g.gsf_output_close(as<GsfOutput>(ole)) && ok;
+  g.g_object_unref(ole);
   HRESULT hr = ok ? S_OK : STG_E_WRITEFAULT;
   if (ok) {
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-    const uint64_t size = static_cast<uint64_t>(gsf_output_size(memory));
+    const guint8* bytes = g.gsf_output_memory_get_bytes(as<GsfOutputMemory>(memory));
+    const uint64_t size = static_cast<uint64_t>(g.gsf_output_size(memory));
     try {
       file.SeekToBegin();
       for (uint64_t done = 0; done < size;) {
@@ -289,8 +342,8 @@ HRESULT StorageDocument::write() {
     }
   }
   // Closing the OLE2 writer normally closes its sink as well.
-  if (!gsf_output_is_closed(memory)) gsf_output_close(memory);
-  g_object_unref(memory);
+  if (!g.gsf_output_is_closed(memory)) g.gsf_output_close(memory);
+  g.g_object_unref(memory);
   return hr;
 }
 
@@ -476,20 +529,23 @@ HRESULT StgOpenStorage(const char16_t* path, unsigned long mode, IStorage** stor
     e->Delete();
     return STG_E_READFAULT;
   }
-  initGsf();
-  GsfInput* input = gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
+  const GsfApi* api = gsf();
+  if (!api) return STG_E_UNKNOWN;
+  const GsfApi& g = *api;
+  GsfInput* input =
+      g.gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE);
   if (!input) return STG_E_INSUFFICIENTMEMORY;
   GError* gerror = nullptr;
-  GsfInfile* ole = gsf_infile_msole_new(input, &gerror);
-  if (gerror) g_error_free(gerror);
+  GsfInfile* ole = g.gsf_infile_msole_new(input, &gerror);
+  if (gerror) g.g_error_free(gerror);
   HRESULT hr = STG_E_INVALIDHEADER;
   if (ole) {
     uint64_t budget = kMaxContent;
     doc->root->isStorage = true;
-    hr = readNode(ole, *doc->root, 1, budget);
-    g_object_unref(ole);
+    hr = readNode(g, ole, *doc->root, 1, budget);
+    g.g_object_unref(ole);
   }
-  g_object_unref(input);
+  g.g_object_unref(input);
   if (hr != S_OK) return hr;
   *storage = new IStorage(doc, doc->root);
   return S_OK;

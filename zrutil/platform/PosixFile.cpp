@@ -81,6 +81,23 @@ int PosixFile::readFully(int fd, void* buf, size_t len, size_t& done) {
   return 0;
 }
 
+int PosixFile::readFullyAt(int fd, int64_t offset, void* buf, size_t len, size_t& done) {
+  done = 0;
+  if (offset < 0) return EINVAL;
+  char* out = static_cast<char*>(buf);
+  while (done < len) {
+    ssize_t n =
+        ::pread(fd, out + done, len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 int PosixFile::writeFully(int fd, const void* buf, size_t len, size_t& done) {
   done = 0;
   const char* in = static_cast<const char*>(buf);

@@ -30,6 +30,9 @@ class ZR_API PosixFile {
   /// Reads until `len` bytes are in `buf`, the end of the file or an error; `done` is the number
   /// read. 0 (also at the end of the file: compare `done`) or errno.
   static int readFully(int fd, void* buf, size_t len, size_t& done);
+  /// As readFully, from absolute offset `offset` (pread): the descriptor's position is left
+  /// as it was, and one call replaces a seek and a read.
+  static int readFullyAt(int fd, int64_t offset, void* buf, size_t len, size_t& done);
   /// Writes all `len` bytes unless an error stops it; `done` is the number written. 0 or errno
   /// (ENOSPC when the file system took no more).
   static int writeFully(int fd, const void* buf, size_t len, size_t& done);

@@ -1,9 +1,12 @@
-// DscFile: block reads on absolute offsets, the line-start test across blocks, the carry of a
+// DscFile: window reads on absolute offsets, the line-start test across blocks, the carry of a
 // line cut by a block boundary, and repositioning.
 #include "zrutil/docscan/internal/DscFile.h"
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zrutil/platform/PosixFile.h"
 
@@ -17,16 +20,47 @@ inline bool isLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-// Index of the first CR or LF in block[from, end), or `end`. Two library searches beat a byte
-// loop on lines of typical length.
+// Index of the first CR or LF in block[from, end), or `end`. Lines are short: one pass over
+// 16 bytes at a time beats two library searches, whose calls cost more than the search.
 inline int lineEnd(const char* block, int from, int end) {
-  const char* s = block + from;
-  const size_t len = static_cast<size_t>(end - from);
-  const void* lf = std::memchr(s, '\n', len);
-  const size_t span = lf ? static_cast<size_t>(static_cast<const char*>(lf) - s) : len;
-  const void* cr = std::memchr(s, '\r', span);
-  if (cr) return from + static_cast<int>(static_cast<const char*>(cr) - s);
-  return from + static_cast<int>(span);
+  int i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (i < end && !isLineEnd(block[i])) ++i;
+  return i;
+}
+
+// Index of the first '%' in block[from, end) that stands at a line start, or `end`; `before` is
+// the character before block[from]. A '%' inside a line is passed over without stopping.
+inline int commentStart(const char* block, int from, int end, char before) {
+  if (from >= end) return end;
+  if (block[from] == '%' && isLineEnd(before)) return from;
+  int i = from + 1;
+#if defined(__SSE2__)
+  const __m128i percent = _mm_set1_epi8('%');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - i >= 16; i += 16) {
+    // A hit is a '%' whose preceding byte (the same lane of the load one byte earlier) ends a
+    // line.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i - 1));
+    const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(prev, lf));
+    const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, percent), starts));
+    if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; i < end; ++i) {
+    if (block[i] == '%' && isLineEnd(block[i - 1])) return i;
+  }
+  return end;
 }
 
 }  // namespace
@@ -39,6 +73,7 @@ DscFile::~DscFile() {
 
 bool DscFile::open(const std::string& path) {
   close();
+  if (!m_window) m_window = std::make_unique<char[]>(kWindowSize);
   int fd = -1;
   if (PosixFile::open(path, 0, false, fd) != 0) return false;
   int64_t size = 0;
@@ -48,10 +83,6 @@ bool DscFile::open(const std::string& path) {
   }
   m_fd = fd;
   m_fileSize = size;
-  m_filePos = size;
-  m_blockNo = -1;
-  m_end = m_cur = 0;
-  m_atEnd = true;
   m_prevKnown = false;
   setSection(0, size);
   return true;
@@ -62,26 +93,17 @@ void DscFile::close() {
   m_fd = -1;
   m_fileSize = 0;
   m_blockNo = -1;
+  m_block = nullptr;
   m_end = m_cur = 0;
   m_atEnd = true;
+  m_windowStart = -1;
+  m_windowBytes = 0;
 }
 
 size_t DscFile::readAt(int64_t offset, void* buf, size_t n) {
   if (m_fd < 0 || offset < 0) return 0;
-  if (m_filePos != offset) {
-    int64_t pos = -1;
-    if (PosixFile::seek(m_fd, offset, 0, pos) != 0) {
-      m_filePos = -1;
-      return 0;
-    }
-    m_filePos = pos;
-  }
   size_t done = 0;
-  if (PosixFile::readFully(m_fd, buf, n, done) != 0) {
-    m_filePos = -1;
-    return done;
-  }
-  m_filePos += static_cast<int64_t>(done);
+  PosixFile::readFullyAt(m_fd, offset, buf, n, done);
   return done;
 }
 
@@ -91,6 +113,12 @@ void DscFile::setSection(int64_t offset, int64_t length) {
   m_sectionOffset = offset;
   m_sectionEnd = offset + length;
   m_atEnd = true;
+  // The window was cut at the old section's end; nothing held may outlive it.
+  m_blockNo = -1;
+  m_block = nullptr;
+  m_end = m_cur = 0;
+  m_windowStart = -1;
+  m_windowBytes = 0;
 }
 
 bool DscFile::loadBlock(int64_t blockNo) {
@@ -99,10 +127,23 @@ bool DscFile::loadBlock(int64_t blockNo) {
   m_blockNo = -1;
   m_end = m_cur = 0;
   if (start >= stop) return false;
-  const size_t got = readAt(start, m_block, static_cast<size_t>(stop - start));
-  if (got == 0) return false;
+  if (m_windowStart < 0 || start < m_windowStart || start >= m_windowStart + m_windowBytes) {
+    // A new window from this block on; it ends at the section's end, so every block in it is
+    // whole unless the section or the file ends there.
+    const int64_t want = std::min<int64_t>(kWindowSize, m_sectionEnd - start);
+    const size_t got = readAt(start, m_window.get(), static_cast<size_t>(want));
+    if (got == 0) {
+      m_windowStart = -1;
+      m_windowBytes = 0;
+      return false;
+    }
+    m_windowStart = start;
+    m_windowBytes = static_cast<int>(got);
+  }
+  const int64_t inWindow = start - m_windowStart;
+  m_block = m_window.get() + inWindow;
+  m_end = static_cast<int>(std::min<int64_t>(stop - start, m_windowBytes - inWindow));
   m_blockNo = blockNo;
-  m_end = static_cast<int>(got);
   return true;
 }
 
@@ -139,9 +180,14 @@ void DscFile::reposition(int64_t position) {
   m_cur = cur;
   m_atEnd = false;
   if (cur == 0 && !m_prevKnown && abs != m_sectionOffset) {
-    // The line-start test of the block's first byte needs the byte before it.
+    // The line-start test of the block's first byte needs the byte before it, which the window
+    // holds unless the block is its first.
     char c = '\0';
-    if (readAt(abs - 1, &c, 1) != 1) c = '\0';
+    if (abs > m_windowStart) {
+      c = m_window[static_cast<size_t>(abs - 1 - m_windowStart)];
+    } else if (readAt(abs - 1, &c, 1) != 1) {
+      c = '\0';
+    }
     m_prevChar = c;
     m_prevKnown = true;
   }
@@ -159,17 +205,13 @@ bool DscFile::nextLine(const char*& line, int& length) {
       m_atEnd = true;
       return false;
     }
-    const void* hit = std::memchr(m_block + m_cur, '%', static_cast<size_t>(m_end - m_cur));
-    if (hit == nullptr) {
-      m_cur = m_end;
-      continue;
-    }
-    const int i = static_cast<int>(static_cast<const char*>(hit) - m_block);
     const int64_t blockStart = m_blockNo * kBlockSize;
-    const bool sectionStart = blockStart + i == m_sectionOffset;
-    const char before = i > 0 ? m_block[i - 1] : m_prevChar;
-    if (!sectionStart && !isLineEnd(before)) {
-      m_cur = i + 1;
+    // The section's first byte stands at a line start whatever precedes it.
+    const bool sectionStart = blockStart + m_cur == m_sectionOffset;
+    const char before = sectionStart ? '\n' : m_cur > 0 ? m_block[m_cur - 1] : m_prevChar;
+    const int i = commentStart(m_block, m_cur, m_end, before);
+    if (i >= m_end) {
+      m_cur = m_end;
       continue;
     }
     const int j = lineEnd(m_block, i + 1, m_end);

@@ -1,6 +1,8 @@
-// DscFile: the buffered reader of comment lines under the DSC scanner. It reads a file in
-// 4,096-byte blocks aligned on absolute file offsets and returns only lines that begin with '%'
-// at a line start; a line cut by a block boundary is joined in a 512-byte carry buffer.
+// DscFile: the buffered reader of comment lines under the DSC scanner. It works on 4,096-byte
+// blocks aligned on absolute file offsets and returns only lines that begin with '%' at a line
+// start; a line cut by a block boundary is joined in a 512-byte carry buffer. Blocks come from a
+// window of eight blocks read with one call, so that a scan costs few system calls; moving within
+// the window reads nothing.
 //
 //   DscFile f;  const char* line;  int len;
 //   if (f.open("/srv/job.ps")) { f.setSection(0, f.fileSize()); f.reposition(0);
@@ -9,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "zrutil/platform/ZRExport.h"
@@ -22,6 +25,9 @@ class ZR_API DscFile {
  public:
   static constexpr int kBlockSize = 4096;
   static constexpr int kCarrySize = 512;
+  /// Bytes read by one call: a few blocks cost hardly more than one to read, while reading much
+  /// further would copy binary data that the scan then skips.
+  static constexpr int kWindowSize = 8 * kBlockSize;
 
   DscFile();
   virtual ~DscFile();
@@ -65,14 +71,16 @@ class ZR_API DscFile {
 
   int m_fd = -1;
   int64_t m_fileSize = 0;
-  int64_t m_filePos = -1;  // offset of the descriptor, -1 when unknown
-  int m_cur = 0;           // index in m_block of the next byte to look at
-  int m_end = 0;           // bytes held in m_block
+  int m_cur = 0;  // index in m_block of the next byte to look at
+  int m_end = 0;  // bytes held in m_block
   int64_t m_blockNo = -1;
   char m_prevChar = '\n';  // the character before m_block[0]
   bool m_atEnd = true;
-  bool m_prevKnown = false;  // m_prevChar belongs to the block held
-  char m_block[kBlockSize];
+  bool m_prevKnown = false;          // m_prevChar belongs to the block held
+  const char* m_block = nullptr;     // the block held, inside m_window
+  std::unique_ptr<char[]> m_window;  // kWindowSize bytes, allocated by open
+  int64_t m_windowStart = -1;        // file offset of m_window[0] (a block start), -1: none
+  int m_windowBytes = 0;             // bytes held in m_window
   char m_carry[kCarrySize];
   int64_t m_linePos = 0;
   int64_t m_sectionOffset = 0;

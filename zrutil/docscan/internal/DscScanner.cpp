@@ -401,8 +401,11 @@ bool DscScanner::scan() {
   if (contains(std::string_view(l.p, static_cast<size_t>(l.n)), "EPSF-")) m_info->isEPSF = 1;
 
   runHeader(false);
-  setupSearch();
-  runSetup();
+  if (setupSearch()) {
+    runSetup();
+  } else {
+    m_info->numCopies = -1;
+  }
 
   bool tailMode = false;
   if (m_deferChart) {
@@ -581,15 +584,20 @@ DscScanner::HeaderStep DscScanner::headerLine(const Line& l, bool nested) {
   return HeaderStep::Continue;
 }
 
-void DscScanner::setupSearch() {
+bool DscScanner::setupSearch() {
+  const int64_t start = m_file.position();
   Line l;
   if (m_info->previewType == 0 && next(l)) {
-    if (starts(l.p, l.n, "%%BeginSetup")) return;
+    if (starts(l.p, l.n, "%%BeginSetup")) return true;
     if (starts(l.p, l.n, "%%BeginPreview:")) readPreview(l, after(l.p, l.n, "%%BeginPreview:"));
   }
   while (next(l)) {
-    if (starts(l.p, l.n, "%%BeginSetup")) return;
+    if (starts(l.p, l.n, "%%BeginSetup")) return true;
   }
+  // No setup (Ghostscript's ps2write writes none): the pages and the trailer are read from
+  // where the search began, as after a setup.
+  m_file.reposition(start);
+  return false;
 }
 
 bool DscScanner::driverParamLine(const Line& l, bool& continuation) {
@@ -670,6 +678,14 @@ void DscScanner::runBody() {
   while (next(l)) {
     const char* p = l.p;
     const int n = l.n;
+    // Every comment acted on below begins "%!" or "%%" and one of T, P, B, C, '+': most lines of
+    // a body are none of them and need no further test.
+    const char c2 = n > 2 ? p[2] : '\0';
+    if (n < 3 || !(p[1] == '!' || (p[1] == '%' && (c2 == 'T' || c2 == 'P' || c2 == 'B' ||
+                                                   c2 == 'C' || c2 == '+')))) {
+      continuation = false;
+      continue;
+    }
     if (starts(p, n, "%%Trailer") && (n == 9 || static_cast<unsigned char>(p[9]) < 33)) {
       m_info->trailerOffset = l.pos;
       return;

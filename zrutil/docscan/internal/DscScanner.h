@@ -61,7 +61,8 @@ class DscScanner {
   bool readBinaryHeader();
   void runHeader(bool nested);
   HeaderStep headerLine(const Line& l, bool nested);
-  void setupSearch();
+  /// True at a "%%BeginSetup"; false (back where it began) when there is none.
+  bool setupSearch();
   void runSetup();
   bool driverParamLine(const Line& l, bool& continuation);
   void runTailSearch();

@@ -9,6 +9,7 @@
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/CProgressCtrl.h"
 #include "zrutil/ui/CWnd.h"
+#include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 #include "zrutil/ui/UiInstall.h"

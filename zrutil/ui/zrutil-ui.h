@@ -5,9 +5,11 @@
 #pragma once
 
 #include "zrutil/ui/ADialog.h"
+#include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/CDataExchange.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/CProgressCtrl.h"
+#include "zrutil/ui/CProgressDialog.h"
 #include "zrutil/ui/CWnd.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"

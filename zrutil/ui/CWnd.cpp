@@ -252,6 +252,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
   QTimer*& timer = m_timers[id];
   if (!timer) {
     timer = new QTimer(m_widget);
+    timer->setTimerType(Qt::PreciseTimer);  // never early, as a window timer
     timer->setProperty(timerIdProperty(), QVariant::fromValue<qulonglong>(id));
     QObject::connect(timer, &QTimer::timeout, m_widget, [this, id] { OnTimer(id); });
   }

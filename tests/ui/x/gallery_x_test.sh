@@ -9,7 +9,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "Xvfb is not installed: skipped"
   exit 77
 fi
-rm -rf "$work" && mkdir -p "$work"
+rm -rf "$work" && mkdir -p "$work" && chmod 700 "$work"   # also the runtime folder
 
 display=""
 for n in $(seq 90 190); do

@@ -1,6 +1,7 @@
 // The Qt event pump: a nested event loop on the GUI thread, a sleep elsewhere.
 #include "zrutil/ui/QtEventPump.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 

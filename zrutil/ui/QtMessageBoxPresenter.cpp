@@ -1,6 +1,7 @@
 // Message boxes on Qt: QMessageBox with the Windows button sets, and the self-closing window.
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>

@@ -5,7 +5,7 @@
 # a whole folder (sub-folders included), any other name is one file stem (its .h and .cpp). A file
 # belongs to the first layer, in ZRUTIL_LAYERS order, that names it.
 set(ZRUTIL_LAYERS platform core archive collections settings geometry curves security docscan
-    runtime comm host)
+    runtime comm host ui)
 
 # Framework and OS substitutes: the only code that calls the OS, iconv, SQLite and libgsf.
 set(ZRUTIL_LAYER_platform platform/)
@@ -25,6 +25,9 @@ set(ZRUTIL_LAYER_docscan docscan/)
 set(ZRUTIL_LAYER_runtime runtime/)
 set(ZRUTIL_LAYER_comm comm/)
 set(ZRUTIL_LAYER_host host/)
+# The window layer: a library of its own (libzrutil-ui, zrutil/ui/CMakeLists.txt) on Qt, never
+# part of libzrutil. It may include every layer; no layer of the core includes it.
+set(ZRUTIL_LAYER_ui ui/)
 
 # zrutil_layer_of(<out> <path relative to zrutil/>): the layer's name, or "" when none names it.
 function(zrutil_layer_of out rel)

@@ -2,7 +2,8 @@
 # "consumer" unless given) against the tree installed in PREFIX. The program runs with a
 # registry of its own in the scratch folder WORK_DIR, never the user's. COMPILERS (optional,
 # C++ compilers separated by commas) builds and runs the program once with each; without it the
-# default compiler builds it once.
+# default compiler builds it once. CONFIGURE_ARGS (optional, separated by commas) are passed to
+# the configuration.
 if(NOT PROGRAM)
   set(PROGRAM consumer)
 endif()
@@ -11,6 +12,7 @@ if(NOT COMPILERS)
   set(COMPILERS default)
 endif()
 string(REPLACE "," ";" COMPILERS "${COMPILERS}")
+string(REPLACE "," ";" CONFIGURE_ARGS "${CONFIGURE_ARGS}")
 foreach(compiler IN LISTS COMPILERS)
   get_filename_component(tag ${compiler} NAME)
   set(build ${WORK_DIR}/build-${tag})
@@ -19,7 +21,7 @@ foreach(compiler IN LISTS COMPILERS)
     set(choose -DCMAKE_CXX_COMPILER=${compiler})
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${PREFIX} ${choose} RESULT_VARIABLE rc)
+    -DCMAKE_PREFIX_PATH=${PREFIX} ${choose} ${CONFIGURE_ARGS} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "configuring ${PROGRAM} (${tag}) against the installed tree failed (${rc})")
   endif()

@@ -1,9 +1,10 @@
-// WinTypes: the Windows integer types, TRUE/FALSE, the colour helpers and HANDLE, for code ported
-// from Windows. Every type keeps its Windows size: DWORD, LONG and ULONG are 32 bits here too (the
-// Linux `long` and `unsigned long` are 64), so members declared with them keep their layout and
-// their 4-byte archive form.
+// WinTypes: the Windows integer types, TRUE/FALSE, the colour helpers, HANDLE and the window
+// handle, for code ported from Windows. Every type keeps its Windows size: DWORD, LONG and ULONG
+// are 32 bits here too (the Linux `long` and `unsigned long` are 64), so members declared with
+// them keep their layout and their 4-byte archive form.
 //
 //   DWORD flags = 0;  LONG offset = -1;  COLORREF red = RGB(255, 0, 0);  BYTE r = GetRValue(red);
+//   HWND owner = nullptr;   // a window handle, as the window layer hands it out
 #pragma once
 
 using BYTE = unsigned char;
@@ -15,6 +16,9 @@ using LONG = int;
 using ULONG = unsigned int;
 using LONGLONG = long long;
 using ULONGLONG = unsigned long long;
+/// Integers as wide as a pointer: timer identifiers, a modal dialog's result.
+using INT_PTR = long long;
+using UINT_PTR = unsigned long long;
 /// The framework's truth value: an int, TRUE (1) or FALSE (0); any non-zero value counts as true.
 using BOOL = int;
 /// An open device or object, as the Windows interfaces give it: null when there is none.
@@ -22,8 +26,15 @@ using HANDLE = void*;
 /// A colour as 0x00BBGGRR: red in the low byte, then green, then blue.
 using COLORREF = DWORD;
 
+/// A handle to a window: opaque to the core, which only passes it on (an owner window, say). The
+/// window layer (libzrutil-ui) maps it to its window object; a handle of a window that is gone
+/// maps to nothing there.
+struct HWND__;
+typedef HWND__* HWND;
+
 static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 &&
-                  sizeof(ULONG) == 4 && sizeof(LONGLONG) == 8,
+                  sizeof(ULONG) == 4 && sizeof(LONGLONG) == 8 && sizeof(INT_PTR) == sizeof(void*) &&
+                  sizeof(UINT_PTR) == sizeof(void*),
               "the Windows integer types keep their Windows sizes");
 
 // Macros, as on Windows; another header that defined them first (GLib does the same) wins with the

@@ -1,0 +1,185 @@
+// The Qt message boxes: each button set answers with the Windows codes, the default button
+// answers Enter, Escape answers Cancel where there is one, the icons, the self-closing window,
+// and boxes asked for on a worker thread shown on the GUI thread.
+#include "zrutil/ui/QtMessageBoxPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/ui/UiInstall.h"
+
+namespace {
+
+// Waits (from the event loop of the box being shown) for the application's modal dialog and
+// hands it to `act`.
+void whenBoxShows(std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll->stop();
+    poll->deleteLater();
+    act(modal);
+  });
+  poll->start();
+}
+
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* b : box->buttons()) {
+    if (b->text().remove('&') == text) return b;
+  }
+  return nullptr;
+}
+
+struct ClickRow {
+  unsigned style;
+  const char* click;
+  int expected;
+};
+
+TEST(QtMessageBoxTest, ButtonSetsAnswerTheirWindowsCodes) {
+  const ClickRow rows[] = {
+      {0x0, "OK", 1},     {0x1, "Cancel", 2}, {0x2, "Abort", 3},      {0x2, "Retry", 4},
+      {0x2, "Ignore", 5}, {0x3, "Yes", 6},    {0x3, "No", 7},         {0x3, "Cancel", 2},
+      {0x4, "No", 7},     {0x5, "Retry", 4},  {0x6, "Try Again", 10}, {0x6, "Continue", 11},
+      {0x7, "OK", 1},  // an unknown set shows OK
+  };
+  QtMessageBoxPresenter presenter;
+  for (const ClickRow& row : rows) {
+    QStringList shown;
+    whenBoxShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons()) shown << b->text().remove('&');
+      QAbstractButton* button = buttonNamed(box, row.click);
+      ASSERT_NE(button, nullptr) << row.click;
+      QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(presenter.show(u"Text", u"Caption", row.style), row.expected)
+        << "style " << row.style << " " << row.click;
+    if (row.style == 0x6) {
+      EXPECT_EQ(shown, QStringList({"Cancel", "Try Again", "Continue"}));
+    }
+  }
+}
+
+struct KeyRow {
+  unsigned style;
+  Qt::Key key;
+  int expected;
+};
+
+TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeCancels) {
+  const KeyRow rows[] = {
+      {0x000, Qt::Key_Return, 1}, {0x101, Qt::Key_Return, 2}, {0x103, Qt::Key_Return, 7},
+      {0x203, Qt::Key_Return, 2}, {0x302, Qt::Key_Return, 3},  // beyond the set: the first
+      {0x000, Qt::Key_Escape, 1}, {0x001, Qt::Key_Escape, 2}, {0x003, Qt::Key_Escape, 2},
+      {0x005, Qt::Key_Escape, 2},
+  };
+  QtMessageBoxPresenter presenter;
+  for (const KeyRow& row : rows) {
+    whenBoxShows([&](QWidget* modal) { QTest::keyClick(modal, row.key); });
+    EXPECT_EQ(presenter.show(u"Text", u"", row.style), row.expected) << "style " << row.style;
+  }
+}
+
+TEST(QtMessageBoxTest, EscapeDoesNotCloseYesNoBox) {
+  QtMessageBoxPresenter presenter;
+  bool stillOpen = false;
+  whenBoxShows([&](QWidget* modal) {
+    QTest::keyClick(modal, Qt::Key_Escape);
+    stillOpen = modal->isVisible();
+    QTest::mouseClick(buttonNamed(qobject_cast<QMessageBox*>(modal), "Yes"), Qt::LeftButton);
+  });
+  EXPECT_EQ(presenter.show(u"Overwrite?", u"Save", 0x24), 6);
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST(QtMessageBoxTest, IconTextAndCaptionThroughZRMessageBox) {
+  zr::ui::install();
+  struct Row {
+    unsigned style;
+    QMessageBox::Icon icon;
+  } rows[] = {{0x80000010u, QMessageBox::Critical},
+              {0x20, QMessageBox::Question},
+              {0x30, QMessageBox::Warning},
+              {0x40, QMessageBox::Information},
+              {0x00, QMessageBox::NoIcon}};
+  for (const Row& row : rows) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text, title;
+    whenBoxShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      icon = box->icon();
+      text = box->text();
+      title = box->windowTitle();
+      box->buttons().first()->click();
+    });
+    ZRMessageBox(u"Cutter not found", u"Plot", row.style);
+    EXPECT_EQ(icon, row.icon) << row.style;
+    EXPECT_EQ(text, QStringLiteral("Cutter not found"));
+    EXPECT_EQ(title, QStringLiteral("Plot"));
+  }
+  zr::ui::uninstall();
+}
+
+TEST(QtMessageBoxTest, AutoBoxClosesItselfWithCancel) {
+  QtMessageBoxPresenter presenter;
+  QString text, title;
+  whenBoxShows([&](QWidget* modal) {
+    title = modal->windowTitle();
+    for (QLabel* label : modal->findChildren<QLabel*>()) text += label->text();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(presenter.showAuto(1, u"Job sent", u"Print server"), 2);
+  EXPECT_GE(clock.elapsed(), 950);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(text, QStringLiteral("Job sent"));
+  EXPECT_EQ(title, QStringLiteral("Print server"));
+
+  // The user may close it first with its OK button.
+  whenBoxShows([](QWidget* modal) {
+    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
+      if (b->text() == QStringLiteral("OK")) QTest::mouseClick(b, Qt::LeftButton);
+    }
+  });
+  clock.restart();
+  EXPECT_EQ(presenter.showAuto(60, u"Job sent", u""), 1);
+  EXPECT_LT(clock.elapsed(), 30000);
+}
+
+TEST(QtMessageBoxThreadTest, BoxOfWorkerThreadIsShownOnGuiThread) {
+  QtMessageBoxPresenter presenter;
+  QThread* boxThread = nullptr;
+  whenBoxShows([&](QWidget* modal) {
+    boxThread = QThread::currentThread();
+    QTest::mouseClick(buttonNamed(qobject_cast<QMessageBox*>(modal), "No"), Qt::LeftButton);
+  });
+  std::atomic<int> answer{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    answer = presenter.show(u"Continue?", u"Worker", 0x4);
+    done = true;
+  });
+  // The GUI thread keeps its loop running while the worker waits for its answer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  worker.join();
+  EXPECT_EQ(answer.load(), 7);
+  EXPECT_EQ(boxThread, QApplication::instance()->thread());
+}
+
+}  // namespace

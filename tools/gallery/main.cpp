@@ -1,0 +1,245 @@
+// zrutil-gallery: shows the window layer's boxes and dialogs, one button each: the message box
+// of each button set, the self-closing message, a dialog of numeric fields in several units, and
+// the progress dialog and status-pane strip.
+//
+//   zrutil-gallery                                  # the gallery window
+//   zrutil-gallery --list                           # the items' names
+//   zrutil-gallery --show fields --screenshot f.png # one item, its picture saved, then exit
+//
+// With --screenshot the picture is taken once the item is up, the item is closed and the
+// program prints "window <x> <y> <width> <height>" (the item's place on the screen) and exits;
+// --grab-screen takes the whole screen instead of the item's rectangle.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "zrutil/geometry/AUnits.h"
+#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/ui/AProgressReporter.h"
+#include "zrutil/ui/CDialog.h"
+#include "zrutil/ui/NumericFields.h"
+#include "zrutil/ui/UiInstall.h"
+
+namespace {
+
+// A dialog of numeric fields: lengths in mm, inches and cm (exponent form when tiny), an angle,
+// a percentage and a plain number, each read through the calculator.
+class FieldsDialog : public CDialog {
+ public:
+  double width = 8.5, height = 11.0, bleed = 0.0004, angle = std::numbers::pi / 4, scale = 100,
+         copies = 2;
+
+  FieldsDialog() {
+    SetWindowText(u"Numeric fields");
+    const char16_t* labels[] = {u"Width (mm)", u"Height (in)", u"Bleed (cm)",
+                                u"Rotation",   u"Scale",       u"Copies"};
+    for (int row = 0; row < 6; ++row) {
+      addStatic(0, labels[row], row, 0);
+      addEdit(1001 + row, row, 1, 2);
+    }
+    addStatic(0, u"Type 25.4mm, 2*3 or 50%.", 6, 0, 3);
+    addPushButton(IDOK, u"OK", 7, 1);
+    addPushButton(IDCANCEL, u"Cancel", 7, 2);
+  }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Length_Double(pDX, 1001, width, 3, -1);
+    DDV_MinMax_Length_Double(pDX, width, 0.5, 100, 3, -1, TRUE);
+    DDX_Length_Double(pDX, 1002, height, 0, -1);
+    DDX_Scientific_Length_Double(pDX, 1003, bleed, 4, 2);
+    DDX_Angle_Double(pDX, 1004, angle, 1);
+    DDX_Percentile_Double(pDX, 1005, scale, 0);
+    DDX_Pure_Double(pDX, 1006, copies, 0);
+    DDV_MinMax_Pure_Double(pDX, copies, 1, 99, TRUE);
+  }
+};
+
+struct Item {
+  const char* name;
+  const char* title;
+  std::function<void()> show;
+};
+
+// The progress items run on a timer; the reporter lives until the item is closed.
+std::unique_ptr<AProgressReporter> g_progress;
+std::unique_ptr<QTimer> g_progressTimer;
+std::unique_ptr<CWnd> g_paneOwner;
+
+void runProgress(AProgressReporter* reporter) {
+  g_progress.reset(reporter);
+  g_progress->setPrefix(u"Saving");
+  g_progressTimer = std::make_unique<QTimer>();
+  auto percent = std::make_shared<int>(0);
+  QObject::connect(g_progressTimer.get(), &QTimer::timeout, [percent] {
+    if (!g_progress) return;
+    // Up to 40 % for the picture, then on to the end.
+    if (*percent < 100 && (*percent < 40 || !qEnvironmentVariableIsSet("ZRUTIL_GALLERY_HOLD"))) {
+      ++*percent;
+    }
+    if (g_progress->setProgress(nullptr, *percent) || *percent >= 100) {
+      g_progressTimer->stop();
+      g_progress.reset();
+      g_paneOwner.reset();
+    }
+  });
+  g_progressTimer->start(30);
+}
+
+std::vector<Item> items() {
+  auto box = [](const char* name, const char* title, const char16_t* text, unsigned style) {
+    return Item{name, title, [text, style] { ZRMessageBox(text, u"Gallery", style); }};
+  };
+  return {
+      box("box-ok", "OK, information", u"The job was sent to the cutter.", 0x40),
+      box("box-okcancel", "OK / Cancel, exclamation", u"The media is narrower than the job.", 0x31),
+      box("box-abortretryignore", "Abort / Retry / Ignore, stop", u"The printer does not answer.",
+          0x12),
+      box("box-yesnocancel", "Yes / No / Cancel, question", u"Save the changes to the layout?",
+          0x23),
+      box("box-yesno", "Yes / No, No by default", u"Overwrite the existing file?", 0x124),
+      box("box-retrycancel", "Retry / Cancel, stop", u"The file is in use.", 0x15),
+      box("box-canceltrycontinue", "Cancel / Try Again / Continue", u"The network share is gone.",
+          0x36),
+      {"autobox", "A message that closes itself (5 s)",
+       [] { ZRAutoMessageBox(5, u"Job 42 was queued.", u"Print server"); }},
+      {"fields", "A dialog of numeric fields",
+       [] {
+         FieldsDialog dialog;
+         dialog.DoModal();
+       }},
+      {"progress", "A progress dialog",
+       [] { runProgress(new AProgressReporter(eProgressDialog, TRUE, 0, nullptr, TRUE)); }},
+      {"progress-pane", "A progress bar over a status pane",
+       [] {
+         auto* window = new QWidget;
+         window->setWindowTitle(QStringLiteral("Host window"));
+         window->resize(560, 300);
+         auto* status = new QLabel(QStringLiteral("Ready"), window);
+         status->setGeometry(0, 276, 560, 24);
+         window->show();
+         g_paneOwner = std::make_unique<CWnd>();
+         g_paneOwner->Attach(window, true);
+         AProgressReporter::SetRectStatusPane(RECT{200, 276, 560, 300});
+         runProgress(
+             new AProgressReporter(eProgressStatusPane, TRUE, 0, g_paneOwner->GetSafeHwnd(), TRUE));
+       }},
+  };
+}
+
+// The item's windows: the modal one, else every visible top-level window but the gallery's.
+QRect itemRect(const QWidget* gallery) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal->frameGeometry();
+  QRect all;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != gallery && w->isVisible()) all |= w->frameGeometry();
+  }
+  return all;
+}
+
+// Takes the picture, closes the item and leaves with the item's rectangle printed.
+void shootAndQuit(const QString& file, bool wholeScreen) {
+  const QRect r = itemRect(nullptr);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QPixmap shot = wholeScreen ? screen->grabWindow(0)
+                             : screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+  const bool saved = !shot.isNull() && shot.save(file);
+  std::printf("window %d %d %d %d\n", r.x(), r.y(), r.width(), r.height());
+  std::fflush(stdout);
+  if (!saved) std::fprintf(stderr, "zrutil-gallery: could not save %s\n", qPrintable(file));
+  QCoreApplication::exit(saved ? 0 : 1);
+  // A modal item's own loop must end too: its window is closed.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  g_progressTimer.reset();
+  g_progress.reset();
+  g_paneOwner.reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zrutil-gallery"));
+  zr::ui::install();
+  AUnits::initialize();
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("The boxes and dialogs of ZRUTIL's window layer."));
+  parser.addHelpOption();
+  QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Print the items' names."));
+  QCommandLineOption show(QStringLiteral("show"), QStringLiteral("Show one item."),
+                          QStringLiteral("name"));
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the item shown, then exit."),
+                                QStringLiteral("file"));
+  QCommandLineOption grabScreen(QStringLiteral("grab-screen"),
+                                QStringLiteral("The picture is of the whole screen."));
+  parser.addOptions({list, show, screenshot, grabScreen});
+  parser.process(app);
+
+  const std::vector<Item> all = items();
+  if (parser.isSet(list)) {
+    for (const Item& item : all) std::printf("%-22s %s\n", item.name, item.title);
+    return 0;
+  }
+
+  if (parser.isSet(show)) {
+    const QString name = parser.value(show);
+    const Item* chosen = nullptr;
+    for (const Item& item : all) {
+      if (name == QLatin1String(item.name)) chosen = &item;
+    }
+    if (!chosen) {
+      std::fprintf(stderr, "zrutil-gallery: no item '%s' (see --list)\n", qPrintable(name));
+      return 2;
+    }
+    if (parser.isSet(screenshot)) {
+      if (name.startsWith(QLatin1String("progress"))) qputenv("ZRUTIL_GALLERY_HOLD", "1");
+      const QString file = parser.value(screenshot);
+      const bool wholeScreen = parser.isSet(grabScreen);
+      // The progress dialog appears after its 500 ms delay and fills to 40 %.
+      const int wait = name.startsWith(QLatin1String("progress")) ? 2500 : 800;
+      QTimer::singleShot(wait, [file, wholeScreen] { shootAndQuit(file, wholeScreen); });
+      QTimer::singleShot(0, [chosen] { chosen->show(); });
+      return app.exec();
+    }
+    QTimer::singleShot(0, [chosen] { chosen->show(); });
+    QTimer::singleShot(0, [] {
+      // Leaves when the item is done and no window is left.
+      auto* idle = new QTimer(qApp);
+      QObject::connect(idle, &QTimer::timeout, [] {
+        if (!QApplication::activeModalWidget() && !g_progress) {
+          bool anyVisible = false;
+          for (QWidget* w : QApplication::topLevelWidgets()) anyVisible |= w->isVisible();
+          if (!anyVisible) QCoreApplication::quit();
+        }
+      });
+      idle->start(200);
+    });
+    return app.exec();
+  }
+
+  QWidget gallery;
+  gallery.setWindowTitle(QStringLiteral("ZRUTIL gallery"));
+  auto* layout = new QVBoxLayout(&gallery);
+  for (const Item& item : all) {
+    auto* button = new QPushButton(QString::fromUtf8(item.title));
+    QObject::connect(button, &QPushButton::clicked, [&item] { item.show(); });
+    layout->addWidget(button);
+  }
+  gallery.show();
+  const int rc = app.exec();
+  zr::ui::uninstall();
+  return rc;
+}

@@ -1,0 +1,16 @@
+// CProgressCtrl: the framework's progress bar control over a QProgressBar.
+//
+//   CProgressCtrl* bar = dialog.addProgressBar(1000, 1, 0);
+//   bar->SetRange(0, 100);  bar->SetPos(40);
+#pragma once
+
+#include "zrutil/ui/CWnd.h"
+
+class ZR_UI_API CProgressCtrl : public CWnd {
+ public:
+  /// The range of positions, lower to upper.
+  void SetRange(short lower, short upper);
+  /// Moves the bar to `pos` (kept within the range); returns the previous position.
+  int SetPos(int pos);
+  int GetPos() const;
+};

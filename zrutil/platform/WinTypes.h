@@ -19,6 +19,10 @@ using ULONGLONG = unsigned long long;
 /// Integers as wide as a pointer: timer identifiers, a modal dialog's result.
 using INT_PTR = long long;
 using UINT_PTR = unsigned long long;
+// A window message's two parameters and its answer.
+using WPARAM = UINT_PTR;
+using LPARAM = INT_PTR;
+using LRESULT = INT_PTR;
 /// The framework's truth value: an int, TRUE (1) or FALSE (0); any non-zero value counts as true.
 using BOOL = int;
 /// An open device or object, as the Windows interfaces give it: null when there is none.

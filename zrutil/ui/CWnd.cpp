@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -10,6 +11,8 @@
 #include <QWidget>
 #include <mutex>
 #include <unordered_map>
+
+#include "zrutil/ui/internal/GuiThread.h"
 
 namespace {
 
@@ -269,6 +272,30 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 }
 
 void CWnd::OnTimer(UINT_PTR) {}
+
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM) {
+  return 0;
+}
+
+bool CWnd::IsLive(const CWnd* window) {
+  if (!window) return false;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (const auto& [handle, live] : r.byHandle) {
+    if (live == window) return true;
+  }
+  return false;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The window may go while the message waits for the GUI thread: it is looked up there, by
+  // address, before it is touched.
+  auto deliver = [this, message, wParam, lParam]() -> LRESULT {
+    return IsLive(this) ? WindowProc(message, wParam, lParam) : 0;
+  };
+  if (!QCoreApplication::instance()) return 0;
+  return zr::detail::runOnGuiThread(deliver);
+}
 
 CWnd* CWnd::SetCapture() {
   CWnd* previous = GetCapture();

@@ -97,6 +97,15 @@ class ZR_UI_API CWnd {
   /// event filters that recognise the library's timers.
   static const char* timerIdProperty();
 
+  /// Delivers `message` to WindowProc on the GUI thread and returns its answer. From another
+  /// thread the caller waits until the window has handled it, so the GUI thread must be running
+  /// its event loop (and must not be waiting for the caller). 0 when the window has gone before
+  /// its turn came.
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  /// Whether `window` is a window with a widget now. On the GUI thread, where windows go, the
+  /// answer holds until the thread returns to its event loop.
+  static bool IsLive(const CWnd* window);
+
   /// Sends all mouse input to this window; returns the window that had the capture.
   CWnd* SetCapture();
   /// The window that has the mouse capture (null when none or not a CWnd).
@@ -105,6 +114,9 @@ class ZR_UI_API CWnd {
  protected:
   /// Called on each tick of a timer started with SetTimer.
   virtual void OnTimer(UINT_PTR id);
+  /// Handles a message sent with SendMessage (the library's and the host's own, such as the
+  /// file monitor's 2258), on the GUI thread; the default answers 0.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void forget();

@@ -5,22 +5,25 @@
 
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/platform/MessageBoxPresenter.h"
+#include "zrutil/platform/WindowMessages.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
+#include "zrutil/ui/QtWindowMessages.h"
 
 namespace zr::ui {
 
 void install() {
   zr::platform::MessageBoxPresenter::install(std::make_shared<QtMessageBoxPresenter>());
   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
-  // The core's other window seams get their Qt side here as they land: the file monitor's
-  // window message to its owner window, bringing a process's window to the foreground, and the
-  // update prompt's dialog.
+  zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
+  // The core's other window seams get their Qt side here as they land: bringing a process's
+  // window to the foreground, and the update prompt's dialog.
 }
 
 void uninstall() {
   zr::platform::MessageBoxPresenter::install(nullptr);
   zr::platform::EventPump::install(nullptr);
+  zr::platform::WindowMessages::install(nullptr);
 }
 
 }  // namespace zr::ui

@@ -1,0 +1,102 @@
+// Messages to windows: SendMessage and the window-message seam deliver on the GUI thread with
+// the sender waiting, a window that is gone gets nothing, and the file monitor's "file changed"
+// reaches its owner window with the path.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/ScratchDir.h"
+#include "zrutil/host/AFileMonitor.h"
+#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/ui/CWnd.h"
+#include "zrutil/ui/UiInstall.h"
+
+namespace {
+
+class RecordingWindow : public CWnd {
+ public:
+  RecordingWindow() { Attach(new QWidget, true); }
+  std::atomic<unsigned> message{0};
+  std::atomic<QThread*> thread{nullptr};
+  std::u16string text;  // the path of a 2258, copied while it is valid
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    message = msg;
+    thread = QThread::currentThread();
+    if (msg == AFileMonitor::st_nFileChangedMsgID && wParam) {
+      text = reinterpret_cast<const char16_t*>(wParam);
+    }
+    return static_cast<LRESULT>(wParam) + lParam;
+  }
+};
+
+// Runs `work` on a thread of its own while the GUI thread keeps its event loop running.
+template <class Work>
+void fromWorker(Work work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  worker.join();
+}
+
+TEST(WindowMessagesThreadTest, SendMessageRunsOnTheGuiThreadAndAnswers) {
+  RecordingWindow window;
+  EXPECT_EQ(window.SendMessage(1077, 40, 2), 42) << "on the GUI thread: at once";
+  LRESULT answer = 0;
+  fromWorker([&] { answer = window.SendMessage(1078, 5, 1); });
+  EXPECT_EQ(answer, 6);
+  EXPECT_EQ(window.message.load(), 1078u);
+  EXPECT_EQ(window.thread.load(), QCoreApplication::instance()->thread());
+}
+
+TEST(WindowMessagesThreadTest, TheSeamDeliversAndAWindowThatIsGoneGetsNothing) {
+  zr::ui::install();
+  auto window = std::make_unique<RecordingWindow>();
+  intptr_t result = 0;
+  bool sent = false;
+  fromWorker([&] { sent = zr::platform::WindowMessages::send(window.get(), 2300, 7, 0, &result); });
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(window->message.load(), 2300u);
+
+  CWnd* gone = window.get();
+  window.reset();
+  EXPECT_FALSE(CWnd::IsLive(gone));
+  fromWorker([&] { zr::platform::WindowMessages::send(gone, 2300, 7, 0, &result); });
+  EXPECT_EQ(result, 0) << "a deleted window is never called";
+  zr::ui::uninstall();
+}
+
+TEST(WindowMessagesThreadTest, FileMonitorTellsItsOwnerWindowWithThePath) {
+  zr::ui::install();
+  ScratchDir dir;
+  const std::string path = dir.path() + "/job.prn";
+  RecordingWindow window;
+  {
+    AFileMonitor monitor(&window);
+    const std::u16string wide = zr::platform::FileSystem::fromNative(path);
+    ASSERT_EQ(monitor.AddFilePath(AString(wide.c_str())), 1);
+    std::ofstream(path) << "a job that was not there";
+    // A polling pass on another thread, as the monitor's worker makes it.
+    fromWorker([&] { monitor.TestForChanges(); });
+    EXPECT_EQ(window.message.load(), AFileMonitor::st_nFileChangedMsgID);
+    EXPECT_EQ(window.thread.load(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(window.text, wide);
+  }
+  zr::ui::uninstall();
+}
+
+}  // namespace

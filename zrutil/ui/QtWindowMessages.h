@@ -1,0 +1,17 @@
+// QtWindowMessages: delivers the library's messages to a host's windows (the file monitor's
+// "file changed", 2258) through CWnd::SendMessage: on the GUI thread, the sender waiting until
+// the window has handled it. zr::ui::install() puts it in place.
+//
+//   zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
+#pragma once
+
+#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/ui/ZRUiExport.h"
+
+class ZR_UI_API QtWindowMessages : public zr::platform::WindowMessageHandler {
+ public:
+  /// The window's answer; 0 without a QApplication or when the window has gone. The window is
+  /// checked on the GUI thread before it is touched, so a sender may hold a window that the GUI
+  /// thread deletes meanwhile.
+  intptr_t send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam) override;
+};

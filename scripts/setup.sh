@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(g++ clang make cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest
           libbenchmark-dev locales libgsf-1-dev libgsf-bin libsqlite3-dev ccache libudev-dev
           umockdev libumockdev-dev ghostscript libminizip-dev zlib1g-dev
-          qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2)
+          qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2 lintian)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(qtbase5-dev libssl-dev libboost-serialization-dev libspectre-dev libspdlog-dev) ;;

@@ -170,8 +170,13 @@ class Unpacker {
     return writeFile(name, folder.fd >= 0 ? folder.fd : m_root, parts.back(), info, mode);
   }
 
-  bool fail(const std::string& entry, const std::string& reason) {
-    if (m_sink) m_sink(ZipReader::Problem{entry, reason});
+  // Reports a problem of `entry` (its control characters shown as '?', so that a NUL or a line
+  // end in a hostile name cannot cut or split the report); returns false.
+  bool fail(std::string entry, const std::string& reason) {
+    for (char& c : entry) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (m_sink) m_sink(ZipReader::Problem{std::move(entry), reason});
     return false;
   }
 

@@ -21,7 +21,9 @@ class ZipReader {
  public:
   /// An entry that was not unpacked, or a fault of the archive as a whole (`entry` empty).
   struct Problem {
-    std::string entry;   ///< the entry's name as unpacking reads it (UTF-8 native bytes)
+    /// The entry's name as unpacking reads it (UTF-8 native bytes), its control characters
+    /// shown as '?'.
+    std::string entry;
     std::string reason;  ///< what went wrong, in words
   };
   using ProblemSink = std::function<void(const Problem&)>;

@@ -44,6 +44,8 @@ Scratch& scratch() {
     std::fclose(keep);
     // No Temp folder here: the log lines of refused entries are dropped.
     setenv("ZRUTIL_APPDIR", pattern.c_str(), 1);
+    // The scratch folder goes when the run ends normally.
+    std::atexit([] { FileSystem::removeTree(scratch().parent); });
     made->boxes = std::make_shared<zr::platform::ScriptedMessageBoxPresenter>();
     zr::platform::MessageBoxPresenter::install(made->boxes);
     return made;

@@ -68,6 +68,7 @@
 #include "zrutil/host/AFileMonitor.h"
 #include "zrutil/host/ALanguage.h"
 #include "zrutil/host/APrompt4Update.h"
+#include "zrutil/host/AUnzip.h"
 #include "zrutil/persist/AArchive.h"
 #include "zrutil/persist/AArchiveReader.h"
 #include "zrutil/persist/AFile.h"

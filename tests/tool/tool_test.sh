@@ -38,7 +38,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language; do
+    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language unzip; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -324,6 +324,32 @@ case "$case_name" in
     grep -q 'id 1028  code "zh-TW"  cl "chi_tr"  folder "Chi_Trad"  base "Chi_Trad"  doubleByte 1' out.txt ||
       fail "Traditional Chinese: $(cat out.txt)"
     expect_status 2 "$zrutil" language extra
+    ;;
+  unzip)
+    python3 - <<'PY'
+import zipfile
+with zipfile.ZipFile('good.zip', 'w') as z:
+    z.writestr('docs/a/b.txt', 'nested')
+    z.writestr('win\\x.txt', 'from Windows')
+with zipfile.ZipFile('bad.zip', 'w') as z:
+    z.writestr('../evil', 'evil')
+    z.writestr('ok.txt', 'ok')
+PY
+    expect_status 0 "$zrutil" unzip good.zip out
+    [ "$(cat out/docs/a/b.txt)" = nested ] && [ "$(cat out/win/x.txt)" = "from Windows" ] ||
+      fail "unzip: $(find out)"
+    grep -q '^unpacked good.zip into out$' out.txt || fail "unzip said: $(cat out.txt)"
+    expect_status 1 "$zrutil" unzip bad.zip out
+    [ ! -e evil ] && [ "$(cat out/ok.txt)" = ok ] || fail "unzip of bad.zip: $(ls -A; find out)"
+    grep -q 'Failed to unzip the downloaded file.' err.txt || fail "no message box: $(cat err.txt)"
+    grep -q '^zrutil: unzip: \.\./evil: its name leads out of the folder' err.txt ||
+      fail "refused entry not named: $(cat err.txt)"
+    grep -q '^zrutil: bad.zip: not unpacked completely into out$' err.txt || fail "$(cat err.txt)"
+    printf 'no zip' > text.zip
+    expect_status 1 "$zrutil" unzip text.zip never
+    grep -q 'Failed to open the zip file.' err.txt || fail "no message box: $(cat err.txt)"
+    [ ! -e never ] || fail "a folder was made for an archive that cannot be opened"
+    expect_status 2 "$zrutil" unzip good.zip
     ;;
   sysinfo)
     expect_status 0 "$zrutil" sysinfo

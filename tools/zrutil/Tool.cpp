@@ -280,6 +280,15 @@ const std::vector<Command>& commands() {
        "  base folders, whether it is a double-byte language, and the language of\n"
        "  Program(x64)/libZRUtilLoc.so under the application folder.\n",
        runLanguage},
+      {"unzip", "unpack a zip archive into a folder",
+       "usage: zrutil unzip ZIP DIR\n"
+       "  Unpacks every entry of ZIP into DIR (made when missing) as the library's hosts unpack\n"
+       "  downloaded updates: sub-folders are made, existing files replaced. Entries with an\n"
+       "  absolute name, a \"..\" component or a symbolic link on their way, link entries and\n"
+       "  damaged data are refused and named on standard error; the rest still unpacks, and\n"
+       "  the status is then 1. Names from Windows ('\\' separators, code page 437) become\n"
+       "  folders and UTF-8 names.\n",
+       runUnzip},
   };
   return table;
 }

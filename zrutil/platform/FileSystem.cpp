@@ -487,6 +487,12 @@ int FileSystem::createUniqueFile(const std::string& dir, const std::string& pref
   return fd < 0 ? errno : 0;
 }
 
+int FileSystem::createUniqueFileAt(int dirFd, const std::string& prefix, const std::string& suffix,
+                                   unsigned mode, std::string& name, int& fd) {
+  fd = openUniqueFile(dirFd, "", prefix, suffix, name, static_cast<mode_t>(mode & 07777));
+  return fd < 0 ? errno : 0;
+}
+
 int FileSystem::listDirectory(const std::string& dir, std::vector<DirEntry>& out, bool followLink) {
   out.clear();
   DIR* d = nullptr;

@@ -108,6 +108,11 @@ class ZR_API FileSystem {
   /// goes to `fd`, so the name is made and the file opened in one step. 0 or errno (`fd` -1).
   static int createUniqueFile(const std::string& dir, const std::string& prefix,
                               const std::string& suffix, std::string& path, int& fd);
+  /// As above, in the folder open as descriptor `dirFd` (AT_FDCWD: the current directory) and
+  /// with permission bits `mode` less the umask: a writer that works relative to a folder
+  /// descriptor makes its temporary file there. `name` is the new file's name in that folder.
+  static int createUniqueFileAt(int dirFd, const std::string& prefix, const std::string& suffix,
+                                unsigned mode, std::string& name, int& fd);
   /// The entries of folder `dir` except "." and "..", in the file system's order, each with its
   /// type seen without following links. With `followLink` false, a `dir` that is (or was
   /// swapped for) a symbolic link is not read (ELOOP). 0 or errno (`out` emptied first).

@@ -1,0 +1,25 @@
+// unZipFileUtil: unpacks a zip archive (a downloaded update, a job package) into a folder,
+// telling the user in a message box when it cannot.
+//
+//   AFilePath zip(u"/srv/in/update.zip"), folder(u"/srv/app");
+//   if (!unZipFileUtil(zip, folder)) return;   // the user was told
+#pragma once
+
+#include "zrutil/persist/AFilePath.h"
+#include "zrutil/platform/ZRExport.h"
+
+class AStringArray;
+
+/// Unpacks every entry of the archive `zip` into `folder`, which is made (with any missing
+/// folders leading to it) when it does not exist; sub-folders of the entries are made, existing
+/// files replaced. The process's current directory is not changed, so other threads may use
+/// relative paths meanwhile. Entries that could lead outside `folder` (absolute names, "..",
+/// symbolic links on the way or as entries) are refused, and a file whose data is damaged
+/// leaves nothing under its name; the other entries are still unpacked. Each refused or failed
+/// entry is written to the log. Returns 1 when every entry was unpacked. Returns 0 after the
+/// message box "Failed to open the zip file." when the archive cannot be opened (nothing is
+/// made then), or "Failed to unzip the downloaded file." when any entry was not unpacked.
+ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder);
+/// As above; in addition each problem is appended to `problems` as one line, "ENTRY: REASON"
+/// (or just the reason for a fault of the archive or the folder).
+ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"
@@ -379,6 +380,52 @@ TEST_F(FMFile, OpeningAFifoDoesNotBlock) {
   int handle = -1;
   EXPECT_EQ(FM_Open(&spec, FM_MODE_READ, &handle), FM_OK);
   EXPECT_EQ(FM_Close(handle), FM_OK);
+}
+
+// Each FM function that creates, writes or renames answers FM_ERROR when the disk fails it;
+// a failed creation also tells the user, a failed rename leaves both names as they were.
+TEST_F(FMFile, DiskFailuresGiveErrorStatus) {
+  const std::string path = scratch_.at("data.bin");
+  const std::string moved = scratch_.at("moved.bin");
+  const FM_FILESPEC spec = specOf(path);
+  const FM_FILESPEC target = specOf(moved);
+  for (int error : {ENOSPC, EIO, EACCES}) {
+    SCOPED_TRACE(error);
+    std::filesystem::remove(path);
+    boxes_->reset();
+    int handle = 12345;
+    {
+      ArmedFault armed(Fault{FaultOperation::open, 1, error});
+      EXPECT_EQ(FM_Create(&spec, FM_MODE_READWRITE, &handle), FM_ERROR);
+    }
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(boxes_->calls().size(), 1u);
+    FM_FILESPEC temp = spec;
+    {
+      ArmedFault armed(Fault{FaultOperation::open, 1, error});
+      EXPECT_EQ(FM_OpenTempFile(&temp, &handle, "TMP"), FM_ERROR);
+    }
+    EXPECT_EQ(boxes_->calls().size(), 2u);
+
+    ASSERT_EQ(FM_Create(&spec, FM_MODE_READWRITE, &handle), FM_OK);
+    char bytes[64] = {};
+    {
+      ArmedFault armed(Fault{FaultOperation::write, 1, error});
+      EXPECT_EQ(FM_Write(handle, bytes, sizeof bytes), FM_ERROR);
+    }
+    {
+      ArmedFault armed(Fault{FaultOperation::write, 1, error});
+      EXPECT_EQ(FM_SeekAndWrite(handle, 0, 0, bytes, sizeof bytes), FM_ERROR);
+    }
+    EXPECT_EQ(FM_Write(handle, bytes, sizeof bytes), FM_OK);
+    EXPECT_EQ(FM_Close(handle), FM_OK);
+    {
+      ArmedFault armed(Fault{FaultOperation::rename, 1, error});
+      EXPECT_EQ(FM_Rename(&spec, &target), FM_ERROR);
+    }
+    EXPECT_TRUE(FileSystem::exists(path));
+    EXPECT_FALSE(FileSystem::exists(moved));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/docscan/XLSWriter.h"
 
@@ -118,6 +119,31 @@ TEST(XLSWriter, CloseReportsFailedWrites) {
   xls.WriteData("a", 0, 0);
   EXPECT_TRUE(xls.CloseXls());
   EXPECT_FALSE(xls.CloseXls());  // already closed
+}
+
+// The writer's file goes through the platform layer: a failing open is CreateXls's false, and a
+// failing write at any point of a sheet is CloseXls's false, each with the system's error.
+TEST(XLSWriter, DiskFailuresAreReported) {
+  ScratchDir scratch;
+  const std::string path = scratch.at("sheet.xls");
+  bool created = false;
+  const auto write = [&] {
+    XLSWriter xls(3000);
+    created = xls.CreateXls(path.c_str());
+    if (!created) return false;
+    for (int i = 0; i < 3000; ++i) xls.WriteData("cell text", i, 1);
+    return xls.CloseXls();
+  };
+  const auto steps =
+      faultSteps([&] { ASSERT_TRUE(write()); }, {FaultOperation::open, FaultOperation::write});
+  ASSERT_GT(steps.size(), 6u);  // the sheet fills several buffers
+  for (const Fault& f : steps) {
+    ArmedFault armed(f);
+    errno = 0;
+    EXPECT_FALSE(write()) << f;
+    EXPECT_EQ(created, f.op != FaultOperation::open) << f;
+    EXPECT_EQ(errno, f.error) << f;
+  }
 }
 
 TEST(XLSWriter, RefusedPathsLeaveTheOpenFileInUse) {

@@ -1,5 +1,6 @@
 // AFilePath: text operations, comparison, folder creation, the library's folders, temporary
 // files, link resolution, and copying of files and trees (answers scripted).
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/persist/AFilePath.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -386,6 +388,70 @@ TEST_F(AFilePathCopy, FailedCopyIsReportedWithTopBitCleared) {
     EXPECT_EQ(calls[0].text, u"Failed to copy file");
     EXPECT_EQ(calls[0].style, 0u);
     EXPECT_FALSE(fs::exists(at("dst")));
+  }
+}
+
+// A copy that fails at any open, write, sync or rename is reported (0 and the failure box) and
+// leaves the target as it was, with nothing else beside it.
+TEST_F(AFilePathCopy, CopyOnAFailingDiskKeepsTheTarget) {
+  writeFile(at("src"), std::string(150000, 'n'));
+  const auto copy = [&] { return KXCopyFile(AFilePath(U(at("src"))), AFilePath(U(at("dst")))); };
+  writeFile(at("dst"), "old");
+  script->queueAnswer(MessageBoxPresenter::kOk);
+  const auto steps = faultSteps(
+      [&] { ASSERT_NE(copy(), 0); },
+      {FaultOperation::open, FaultOperation::write, FaultOperation::sync, FaultOperation::rename});
+  for (const Fault& f : steps) {
+    writeFile(at("dst"), "old");
+    script->reset();
+    script->queueAnswer(MessageBoxPresenter::kOk);
+    {
+      ArmedFault armed(f);
+      EXPECT_EQ(copy(), 0) << f;
+    }
+    const auto calls = script->calls();
+    ASSERT_EQ(calls.size(), 2u) << f;
+    EXPECT_EQ(calls[1].text, u"Failed to copy file") << f;
+    EXPECT_EQ(readAll(at("dst")), "old") << f;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << f;
+  }
+}
+
+// The recursive copy ignores single failures, but each target file is either the old one or a
+// whole copy, and no temporary file is left anywhere.
+TEST_F(AFilePathCopy, RecursiveCopyOnAFailingDiskLeavesOnlyWholeFiles) {
+  const std::map<std::string, std::string> files = {
+      {"a.txt", std::string(70000, 'a')}, {"sub/b.txt", "bee"}, {"sub/deep/c.txt", "sea"}};
+  fs::create_directories(at("src/sub/deep"));
+  for (const auto& [name, text] : files) writeFile(at("src/" + name), text);
+  const auto reset = [&] {
+    fs::remove_all(at("dst"));
+    fs::create_directories(at("dst/sub/deep"));
+    for (const auto& [name, text] : files) writeFile(at("dst/" + name), "old " + name);
+  };
+  const auto copy = [&] {
+    return KXRecursiveCopyFiles(AFilePath(U(at("src"))), AFilePath(U(at("dst"))));
+  };
+  reset();
+  const auto steps = faultSteps(
+      [&] { ASSERT_EQ(copy(), 1); },
+      {FaultOperation::open, FaultOperation::write, FaultOperation::sync, FaultOperation::rename});
+  for (const Fault& f : steps) {
+    reset();
+    {
+      ArmedFault armed(f);
+      EXPECT_EQ(copy(), 1) << f;
+    }
+    int copied = 0;
+    for (const auto& [name, text] : files) {
+      const std::string now = readAll(at("dst/" + name));
+      EXPECT_TRUE(now == text || now == "old " + name) << f << ": " << name;
+      copied += now == text;
+    }
+    EXPECT_EQ(copied, 2) << f;  // one file failed, the others were copied
+    size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(at("dst")); it != fs::end(it); ++it) ++entries;
+    EXPECT_EQ(entries, 5u) << f;  // 3 files, 2 folders
   }
 }
 

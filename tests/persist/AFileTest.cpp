@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
+#include "zrutil/persist/AArchive.h"
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AMemFile.h"
 #include "zrutil/persist/AStdioFile.h"
@@ -378,6 +380,45 @@ TEST_F(AFileTest, StatusRoundTripAndLimits) {
   } catch (CFileException* e) {
     EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
     e->Delete();
+  }
+}
+
+// An archive saved through AFile on a failing disk: every failing open, write or sync reaches the
+// caller (Open's error record, or the platform file exception from the archive's flush, the
+// file's Flush or its Close) with the system's error; none is taken for success.
+TEST_F(AFileTest, ArchiveSaveReportsEveryDiskFailure) {
+  const AString target = path("settings.dat");
+  // 0 when the archive was saved, else the error it was refused with.
+  const auto save = [&]() -> int {
+    AFile file;
+    AFileException error;
+    if (!file.Open(target, AFile::fileCreate | AFile::fileWrite, &error)) {
+      return error.m_lOsError;
+    }
+    try {
+      AArchive ar(&file, CArchive::store);
+      for (int i = 0; i < 2000; ++i) ar << AString(u"record ") << i;  // several buffers' worth
+      ar.Flush();
+      file.Flush();
+      file.Close();
+    } catch (CFileException* e) {
+      const int err = e->m_lOsError;
+      e->Delete();
+      return err;
+    }
+    return 0;
+  };
+  const auto steps =
+      faultSteps([&] { ASSERT_EQ(save(), 0); },
+                 {FaultOperation::open, FaultOperation::write, FaultOperation::sync});
+  ASSERT_GT(steps.size(), 6u);
+  for (const Fault& f : steps) {
+    ArmedFault armed(f);
+    if (f.op == FaultOperation::open && f.n == 1 && f.error == EACCES) {
+      EXPECT_EQ(save(), 0) << f;  // a refused read-write open is retried write-only
+    } else {
+      EXPECT_EQ(save(), f.error) << f;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "persist/ArchiveTestSupport.h"
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObList.h"
@@ -251,6 +252,39 @@ TEST_F(APreferenceManagerTest, SettingsWrittenByOneProcessAreReadByAnother) {
   EXPECT_EQ(names.GetAt(0), AString(u"NULL"));
   EXPECT_EQ(names.GetAt(1), AString(u"PrefHostItem"));
   EXPECT_EQ(schemas.GetSize(), 2);
+}
+
+// The database fails under writePrefs at each of its writes and syncs in turn: the failure is
+// not reported (registry failures while writing are ignored), but the settings read back are
+// whole, old or new, and the helper that writes a value answers 0.
+TEST_F(APreferenceManagerTest, AFailingDiskLeavesWholeSettings) {
+  PrefHostSettings v1, v2;
+  fill(v1, 1);
+  fill(v2, 2);
+  APreferenceManager::writePrefs(&v1);
+  const auto steps = faultSteps([&] { APreferenceManager::writePrefs(&v2); },
+                                {FaultOperation::write, FaultOperation::sync});
+  ASSERT_FALSE(steps.empty());
+  for (const Fault& f : steps) {
+    APreferenceManager::writePrefs(&v1);
+    {
+      ArmedFault armed(f);
+      APreferenceManager::writePrefs(&v2);
+    }
+    PrefHostSettings back;
+    EXPECT_EQ(APreferenceManager::readPrefs(&back), 1) << f;
+    const int version = versionOf(back);
+    EXPECT_TRUE(version == 1 || version == 2) << f << ": " << version;
+  }
+  HKEY key = GLGetSectionKey(HKEY_CURRENT_USER, u"Software\\Acme\\Designer\\Preferences_x64");
+  ASSERT_NE(key, nullptr);
+  unsigned char bytes[] = {1, 2, 3};
+  for (int error : {ENOSPC, EIO}) {
+    ArmedFault armed(Fault{FaultOperation::write, 1, error});
+    EXPECT_EQ(GLWriteProfileBinary(key, u"Blob", bytes, sizeof bytes), 0) << error;
+  }
+  EXPECT_EQ(GLWriteProfileBinary(key, u"Blob", bytes, sizeof bytes), 1);
+  RegCloseKey(key);
 }
 
 TEST_F(APreferenceManagerTest, ItemNamesAndTables) {

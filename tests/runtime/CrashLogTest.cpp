@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,21 @@ TEST_F(CrashLogTest, ProductChoosesTheFileAndMessagesAppend) {
                          "no time !\n")))
         << text;
   }
+}
+
+// A failing open or write drops the message whole; the next one is appended as usual.
+TEST_F(CrashLogTest, AFailedWriteDropsTheWholeMessage) {
+  fs::create_directories(logs);
+  writeCrashLogNoTime(1, "kept");
+  for (const Fault& f :
+       {Fault{FaultOperation::open, 1, EACCES}, Fault{FaultOperation::write, 1, ENOSPC},
+        Fault{FaultOperation::write, 1, EIO}}) {
+    ArmedFault armed(f);
+    writeCrashLogNoTime(1, "a message the full disk loses");
+    EXPECT_EQ(readAll(logs + "/torvi crash.log"), "kept\n") << f;
+  }
+  writeCrashLogNoTime(1, "next");
+  EXPECT_EQ(readAll(logs + "/torvi crash.log"), "kept\nnext\n");
 }
 
 TEST_F(CrashLogTest, AMissingLogsFolderIsNotCreated) {

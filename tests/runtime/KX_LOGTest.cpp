@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/platform/NamedMutex.h"
 
@@ -117,6 +118,29 @@ TEST_F(LogTest, FirstMessageWritesTheBlockThenTheLineAndTheNextAddsOneLine) {
                                std::regex("\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d \\| I \\| 9 \\| \\d+ \\| "
                                           "\\d+ \\| KXThread.cpp \\|started\r\n")));
   EXPECT_TRUE(logMutexFreeElsewhere());
+}
+
+// A disk that fails the log's open or its write (half of the line written, then the error)
+// drops that line: the file holds no part of it, the mutex is free again, and the next line is
+// written whole.
+TEST_F(LogTest, AFailedWriteDropsTheWholeLine) {
+  KX_LOG::KXLogHelper("a.cpp", 1, 'I').Log("first");
+  const std::string before = readAll(logPath());
+  for (const Fault& f :
+       {Fault{FaultOperation::open, 1, EACCES}, Fault{FaultOperation::write, 1, ENOSPC},
+        Fault{FaultOperation::write, 1, EIO}}) {
+    {
+      ArmedFault armed(f);
+      KX_LOG::KXLogHelper("a.cpp", 2, 'E').Log("dropped line %d", 12345);
+    }
+    EXPECT_EQ(readAll(logPath()), before) << f;
+    EXPECT_TRUE(logMutexFreeElsewhere()) << f;
+  }
+  KX_LOG::KXLogHelper("a.cpp", 3, 'I').Log("after");
+  const std::vector<std::string> lines = linesOf(logPath());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("|first"), std::string::npos);
+  EXPECT_NE(lines[1].find("|after"), std::string::npos);
 }
 
 TEST_F(LogTest, SourceNameIsTheTextAfterTheLastSeparator) {

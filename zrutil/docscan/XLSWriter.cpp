@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "zrutil/platform/PosixFile.h"
+
 namespace {
 
 constexpr uint16_t kVersion = 0;
@@ -60,8 +62,10 @@ bool XLSWriter::CreateXls(const char* path) {
   if (IsOpen()) CloseXls();
   m_file.reset();
   auto file = std::make_shared<File>();
-  file->stream = std::fopen(path, "wb");
-  if (!file->stream) return false;
+  if (int err = zr::platform::PosixFile::openWriteStream(path, file->stream)) {
+    errno = err;
+    return false;
+  }
   m_file = std::move(file);
   BOF();
   DocTypeXls();

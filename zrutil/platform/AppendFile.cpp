@@ -16,10 +16,7 @@ int AppendFile::open(const std::string& path, bool create) {
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   if (create) flags |= O_CREAT;
   int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+  if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0666, fd)) return e;
   struct stat st;
   const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
   if (err != 0) {

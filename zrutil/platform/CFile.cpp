@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/PosixFile.h"
 
 using zr::platform::FileSystem;
+using zr::platform::PosixFile;
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -157,18 +159,19 @@ bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
   if (flags & modeCreate) oflags |= O_CREAT;
   bool readable = true;
   int fd;
+  int err;
   if (access == modeRead) {
-    fd = open(native.c_str(), oflags | O_RDONLY, 0666);
+    err = PosixFile::openAt(AT_FDCWD, native, oflags | O_RDONLY, 0666, fd);
   } else if (access == modeWrite) {
-    fd = open(native.c_str(), oflags | O_RDWR, 0666);
-    if (fd < 0 && errno == EACCES) {
-      fd = open(native.c_str(), oflags | O_WRONLY, 0666);
+    err = PosixFile::openAt(AT_FDCWD, native, oflags | O_RDWR, 0666, fd);
+    if (err == EACCES) {
+      err = PosixFile::openAt(AT_FDCWD, native, oflags | O_WRONLY, 0666, fd);
       readable = false;
     }
   } else {
-    fd = open(native.c_str(), oflags | O_RDWR, 0666);
+    err = PosixFile::openAt(AT_FDCWD, native, oflags | O_RDWR, 0666, fd);
   }
-  if (fd < 0) return fail(errno);
+  if (err != 0) return fail(err);
   // Opened non-blocking so that a FIFO without a peer never hangs the open; the handle itself
   // blocks as usual.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -224,17 +227,8 @@ void CFile::Write(const void* buffer, unsigned count) {
   if (count == 0) return;
   if ((m_openFlags & 3u) == modeRead)
     AfxThrowFileException(CFileException::accessDenied, EBADF, m_strFileName.c_str());
-  const char* p = static_cast<const char*>(buffer);
-  unsigned done = 0;
-  while (done < count) {
-    ssize_t n = ::write(m_hFile, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno(errno);
-    }
-    if (n == 0) throwErrno(ENOSPC);
-    done += static_cast<unsigned>(n);
-  }
+  size_t done = 0;
+  if (int err = PosixFile::writeFully(m_hFile, buffer, count, done)) throwErrno(err);
 }
 
 uint64_t CFile::Seek(int64_t offset, unsigned from) {
@@ -273,7 +267,8 @@ void CFile::SetLength(uint64_t length) {
 
 void CFile::Flush() {
   if (m_hFile == hFileNull) return;
-  if (fdatasync(m_hFile) != 0 && errno != EINVAL && errno != EROFS) throwErrno(errno);
+  const int err = PosixFile::syncData(m_hFile);
+  if (err != 0 && err != EINVAL && err != EROFS) throwErrno(err);
 }
 
 void CFile::Close() {

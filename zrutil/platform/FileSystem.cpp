@@ -20,6 +20,7 @@
 
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/internal/FaultInjection.h"
 
 namespace zr::platform {
 
@@ -56,13 +57,15 @@ int openUniqueFile(int at, const std::string& dir, const std::string& prefix,
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", randomNumber());
     std::string candidate = joinPath(dir, prefix + hex + suffix);
-    int fd =
-        ::openat(at, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd >= 0) {
+    int fd;
+    const int err = PosixFile::openAt(at, candidate,
+                                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode, fd);
+    if (err == 0) {
       path = std::move(candidate);
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    errno = err;
+    if (err != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
@@ -74,6 +77,8 @@ int copyContents(int in, int out) {
   bool useRange = true;
   bool first = true;
   while (useRange) {
+    // The kernel's copy writes the target as write() would, and is guarded as a write.
+    if (int e = zr::detail::FaultInjection::check(zr::detail::FaultOperation::write)) return e;
     ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
     if (n > 0) {
       first = false;
@@ -110,6 +115,7 @@ int copyContents(int in, int out) {
 // with EEXIST when `to` exists, atomically.
 int renameOnto(int fromAt, const std::string& from, int toAt, const std::string& to,
                bool overwrite) {
+  if (int e = zr::detail::FaultInjection::check(zr::detail::FaultOperation::rename)) return e;
   if (overwrite) return ::renameat(fromAt, from.c_str(), toAt, to.c_str()) == 0 ? 0 : errno;
   if (::renameat2(fromAt, from.c_str(), toAt, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -125,9 +131,12 @@ int renameOnto(int fromAt, const std::string& from, int toAt, const std::string&
 int copyFileAt(int fromAt, const std::string& from, bool followFrom, int toAt,
                const std::string& to, const std::string& tempDir, bool overwrite) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
-  int in = ::openat(fromAt, from.c_str(),
-                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followFrom ? 0 : O_NOFOLLOW));
-  if (in < 0) return errno;
+  int in;
+  if (int e = PosixFile::openAt(
+          fromAt, from,
+          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followFrom ? 0 : O_NOFOLLOW), 0, in)) {
+    return e;
+  }
   struct stat st;
   if (::fstat(in, &st) != 0) {
     int err = errno;
@@ -160,6 +169,9 @@ int copyFileAt(int fromAt, const std::string& from, bool followFrom, int toAt,
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);  // the copy stays usable without the source's times
   }
+  // The copy is on the device before it replaces the target: a write-back failure is this
+  // copy's failure, and the target is never swapped for a file whose data are not there yet.
+  if (err == 0) err = PosixFile::syncData(out);
   if (::close(out) != 0 && err == 0 && errno != EINTR) err = errno;
   ::close(in);
   if (err == 0) err = renameOnto(toAt, temp, toAt, to, overwrite);
@@ -182,9 +194,8 @@ int createSymlinkAt(const std::string& target, int at, const std::string& link,
       if (errno == EEXIST) continue;
       return errno;
     }
-    if (::renameat(at, temp.c_str(), at, link.c_str()) == 0) return 0;
-    int err = errno;
-    ::unlinkat(at, temp.c_str(), 0);
+    const int err = renameOnto(at, temp, at, link, true);
+    if (err != 0) ::unlinkat(at, temp.c_str(), 0);
     return err;
   }
   return EEXIST;
@@ -535,7 +546,17 @@ int FileSystem::beginReplacement(const std::string& target, std::string& path) {
 int FileSystem::finishReplacement(const std::string& target, const std::string& path,
                                   bool complete) {
   if (path == target) return 0;
-  int err = complete ? renameOnto(AT_FDCWD, path, AT_FDCWD, target, true) : 0;
+  int err = 0;
+  if (complete) {
+    // As copyFile does: the new file's data are on the device before it replaces the target.
+    int fd;
+    err = PosixFile::openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, fd);
+    if (err == 0) {
+      err = PosixFile::syncData(fd);
+      PosixFile::close(fd);
+    }
+    if (err == 0) err = renameOnto(AT_FDCWD, path, AT_FDCWD, target, true);
+  }
   if (!complete || err != 0) ::unlink(path.c_str());
   return err;
 }

@@ -14,6 +14,7 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <new>
@@ -21,6 +22,7 @@
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/PosixFile.h"
 
 namespace zr::platform {
 
@@ -32,11 +34,16 @@ struct StorageNode {
 
 struct StorageDocument {
   CFile file;
+  unsigned share = 0;  // the CFile share mode the file was opened with
   bool writable = false;
   bool dirty = false;
   std::shared_ptr<StorageNode> root = std::make_shared<StorageNode>();
 
   HRESULT write();
+  /// Puts `size` bytes in the file's place: see write().
+  HRESULT store(const unsigned char* bytes, uint64_t size);
+  /// Overwrites the open file with `size` bytes.
+  HRESULT storeInPlace(const unsigned char* bytes, uint64_t size);
   ~StorageDocument() {
     if (writable && dirty) write();
   }
@@ -45,6 +52,8 @@ struct StorageDocument {
 }  // namespace zr::platform
 
 using zr::platform::CodePage;
+using zr::platform::FileSystem;
+using zr::platform::PosixFile;
 using zr::platform::StorageDocument;
 using zr::platform::StorageNode;
 
@@ -325,26 +334,71 @@ HRESULT StorageDocument::write() {
   g.g_object_unref(ole);
   HRESULT hr = ok ? S_OK : STG_E_WRITEFAULT;
   if (ok) {
-    const guint8* bytes = g.gsf_output_memory_get_bytes(as<GsfOutputMemory>(memory));
-    const uint64_t size = static_cast<uint64_t>(g.gsf_output_size(memory));
-    try {
-      file.SeekToBegin();
-      for (uint64_t done = 0; done < size;) {
-        const unsigned chunk = static_cast<unsigned>(std::min<uint64_t>(size - done, 1u << 20));
-        file.Write(bytes + done, chunk);
-        done += chunk;
-      }
-      file.SetLength(size);
-      dirty = false;
-    } catch (CFileException* e) {
-      hr = e->m_cause == CFileException::diskFull ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
-      e->Delete();
-    }
+    hr = store(g.gsf_output_memory_get_bytes(as<GsfOutputMemory>(memory)),
+               static_cast<uint64_t>(g.gsf_output_size(memory)));
+    if (hr == S_OK) dirty = false;
   }
   // Closing the OLE2 writer normally closes its sink as well.
   if (!g.gsf_output_is_closed(memory)) g.gsf_output_close(memory);
   g.g_object_unref(memory);
   return hr;
+}
+
+namespace {
+HRESULT fromWriteError(int err) {
+  return err == ENOSPC || err == EDQUOT || err == EFBIG ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+}
+}  // namespace
+
+// The new document goes to a file beside the old one, which replaces it only when it is
+// complete and on the device: a failing disk leaves the old document whole. The handle is then
+// moved to the new file with the same share mode. A file that cannot be replaced so (a device,
+// a folder that may not be written) is overwritten in place as before.
+HRESULT StorageDocument::store(const unsigned char* bytes, uint64_t size) {
+  const std::u16string path = file.GetFilePath();
+  const std::string named = FileSystem::toNative(path);
+  std::string target;
+  if (FileSystem::realPath(named, target) != 0) target = named;  // links: replace what they name
+  std::string temp;
+  int err = FileSystem::beginReplacement(target, temp);
+  if (err == EACCES || err == EPERM || (err == 0 && temp == target)) {
+    if (err == 0) FileSystem::finishReplacement(target, temp, true);
+    return storeInPlace(bytes, size);
+  }
+  if (err != 0) return fromWriteError(err);
+  int fd;
+  err = PosixFile::open(temp, 1, false, fd);
+  if (err == 0) {
+    size_t done = 0;
+    err = PosixFile::writeFully(fd, bytes, static_cast<size_t>(size), done);
+    const int closed = PosixFile::close(fd);
+    if (err == 0) err = closed;
+  }
+  const int finished = FileSystem::finishReplacement(target, temp, err == 0);
+  if (err == 0) err = finished;
+  if (err != 0) return fromWriteError(err);
+  // The old file is gone from its name; go on with the new one, holding the same share locks.
+  CFile fresh;
+  if (fresh.Open(path.c_str(), CFile::modeReadWrite | share))
+    std::swap(file.m_hFile, fresh.m_hFile);
+  return S_OK;
+}
+
+HRESULT StorageDocument::storeInPlace(const unsigned char* bytes, uint64_t size) {
+  try {
+    file.SeekToBegin();
+    for (uint64_t done = 0; done < size;) {
+      const unsigned chunk = static_cast<unsigned>(std::min<uint64_t>(size - done, 1u << 20));
+      file.Write(bytes + done, chunk);
+      done += chunk;
+    }
+    file.SetLength(size);
+  } catch (CFileException* e) {
+    const HRESULT hr = e->m_cause == CFileException::diskFull ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+    e->Delete();
+    return hr;
+  }
+  return S_OK;
 }
 
 // ---- IStorage ----
@@ -490,6 +544,7 @@ HRESULT StgCreateDocfile(const char16_t* path, unsigned long mode, IStorage** st
   auto doc = std::make_shared<StorageDocument>();
   unsigned share = mode & 0x70u;
   if (share == 0) share = CFile::shareExclusive;
+  doc->share = share;
   CFileException error;
   if (!doc->file.Open(path, CFile::modeCreate | CFile::modeReadWrite | share, &error)) {
     return fromCause(error.m_cause);
@@ -512,6 +567,7 @@ HRESULT StgOpenStorage(const char16_t* path, unsigned long mode, IStorage** stor
   doc->writable = access != STGM_READ;
   unsigned share = mode & 0x70u;
   if (share == 0) share = doc->writable ? CFile::shareExclusive : CFile::shareDenyWrite;
+  doc->share = share;
   CFileException error;
   if (!doc->file.Open(path, (doc->writable ? CFile::modeReadWrite : CFile::modeRead) | share,
                       &error)) {

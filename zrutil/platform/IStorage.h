@@ -27,7 +27,9 @@ struct StorageNode;
 // document is held in memory: opening reads it completely; a document opened for writing is
 // written anew, as a whole, by Commit and when its last storage or stream is released (the
 // result of that final write cannot be reported: call Commit to learn it). The file stays open
-// meanwhile with CFile's share modes, so other handles of this library respect it.
+// meanwhile with CFile's share modes, so other handles of this library respect it. A write goes
+// to a new file beside the old one that replaces it only once complete, so a failing disk
+// leaves the old document whole; the handle then moves to the new file.
 class ZR_API IStorage {
  public:
   unsigned long AddRef();

@@ -9,6 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "zrutil/platform/internal/FaultInjection.h"
+
+using zr::detail::FaultInjection;
+using zr::detail::FaultOperation;
+
 namespace zr::platform {
 
 int PosixFile::open(const std::string& path, int access, bool create, int& fd) {
@@ -30,10 +35,7 @@ int PosixFile::open(const std::string& path, int access, bool create, int& fd) {
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT;
   int opened;
-  do {
-    opened = ::open(path.c_str(), flags, 0666);
-  } while (opened < 0 && errno == EINTR);
-  if (opened < 0) return errno;
+  if (int e = openAt(AT_FDCWD, path, flags, 0666, opened)) return e;
   struct stat st;
   int err = ::fstat(opened, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (err != 0) {
@@ -49,6 +51,63 @@ int PosixFile::open(const std::string& path, int access, bool create, int& fd) {
     return err;
   }
   fd = opened;
+  return 0;
+}
+
+int PosixFile::openAt(int at, const std::string& path, int flags, unsigned mode, int& fd) {
+  fd = -1;
+  if (int e = FaultInjection::check(FaultOperation::open)) return e;
+  int opened;
+  do {
+    opened = ::openat(at, path.c_str(), flags, static_cast<mode_t>(mode));
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  fd = opened;
+  return 0;
+}
+
+namespace {
+
+// The C stream of openWriteStream: its buffer goes out through writeFully.
+ssize_t streamWrite(void* cookie, const char* buf, size_t len) {
+  size_t done = 0;
+  const int err =
+      PosixFile::writeFully(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buf, len, done);
+  if (err == 0) return static_cast<ssize_t>(done);
+  errno = err;
+  // What was written is counted; a stream that wrote nothing reports the error (0).
+  return static_cast<ssize_t>(done);
+}
+
+int streamClose(void* cookie) {
+  const int err = PosixFile::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int PosixFile::openWriteStream(const std::string& path, std::FILE*& stream) {
+  stream = nullptr;
+  int fd;
+  if (int e =
+          openAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, fd)) {
+    return e;
+  }
+  if (int e = avoidStandardInput(fd)) {
+    close(fd);
+    return e;
+  }
+  cookie_io_functions_t io{};
+  io.write = streamWrite;
+  io.close = streamClose;
+  stream = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "w", io);
+  if (!stream) {
+    const int err = errno;
+    close(fd);
+    return err;
+  }
   return 0;
 }
 
@@ -98,9 +157,11 @@ int PosixFile::readFullyAt(int fd, int64_t offset, void* buf, size_t len, size_t
   return 0;
 }
 
-int PosixFile::writeFully(int fd, const void* buf, size_t len, size_t& done) {
+namespace {
+
+// write(2) until `len` bytes are out or an error stops it; `done` counts what went out.
+int writeAll(int fd, const char* in, size_t len, size_t& done) {
   done = 0;
-  const char* in = static_cast<const char*>(buf);
   while (done < len) {
     ssize_t n = ::write(fd, in + done, len - done);
     if (n < 0) {
@@ -109,6 +170,28 @@ int PosixFile::writeFully(int fd, const void* buf, size_t len, size_t& done) {
     }
     if (n == 0) return ENOSPC;
     done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PosixFile::writeFully(int fd, const void* buf, size_t len, size_t& done) {
+  done = 0;
+  const char* in = static_cast<const char*>(buf);
+  if (len == 0) return 0;
+  if (const int injected = FaultInjection::check(FaultOperation::write)) {
+    // The disk fills up within this write: half of it goes out, then the error.
+    writeAll(fd, in, len / 2, done);
+    return injected;
+  }
+  return writeAll(fd, in, len, done);
+}
+
+int PosixFile::syncData(int fd) {
+  if (int e = FaultInjection::check(FaultOperation::sync)) return e;
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return errno;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "zrutil/platform/ZRExport.h"
@@ -21,6 +22,14 @@ class ZR_API PosixFile {
   /// free standard input is not taken); a FIFO does not block the open; a folder is refused
   /// (EISDIR). 0 or errno; `fd` is -1 on failure.
   static int open(const std::string& path, int access, bool create, int& fd);
+  /// openat(`at`, `path`, `flags`, `mode`) with the open flags as given, retried when
+  /// interrupted: the one door through which the platform layer opens files for their data.
+  /// 0 or errno; `fd` is -1 on failure.
+  static int openAt(int at, const std::string& path, int flags, unsigned mode, int& fd);
+  /// Creates or empties `path` (mode 0666 less the umask) and opens it as a buffered C stream
+  /// for writing ("wb") whose writes go through writeFully, so that failures are counted as
+  /// every other write is: ferror, fflush and fclose report them. 0 or errno (`stream` null).
+  static int openWriteStream(const std::string& path, std::FILE*& stream);
   /// Moves an open descriptor 0 to the lowest free number above it (close-on-exec); other
   /// descriptors stay as they are. 0 or errno (`fd` then unchanged and still open).
   static int avoidStandardInput(int& fd);
@@ -36,6 +45,10 @@ class ZR_API PosixFile {
   /// Writes all `len` bytes unless an error stops it; `done` is the number written. 0 or errno
   /// (ENOSPC when the file system took no more).
   static int writeFully(int fd, const void* buf, size_t len, size_t& done);
+  /// Hands the file's written data to the storage device (fdatasync), so that a failure of
+  /// the device is reported here and a file renamed into place afterwards is whole. 0 or errno
+  /// (EINVAL or EROFS for a file that cannot be synchronised, such as a pipe).
+  static int syncData(int fd);
   /// Moves to `offset` from `origin` (0 start, 1 current, 2 end; else EINVAL); `pos` is the new
   /// position from the start. 0 or errno (`pos` -1).
   static int seek(int fd, int64_t offset, int origin, int64_t& pos);

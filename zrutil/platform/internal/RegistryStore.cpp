@@ -15,8 +15,10 @@
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/PosixFile.h"
 #include "zrutil/platform/Registry.h"
 #include "zrutil/platform/UserFolders.h"
+#include "zrutil/platform/internal/SqliteFaultVfs.h"
 
 namespace zr::detail {
 namespace {
@@ -89,9 +91,12 @@ int createPrivateFile(const std::string& file) {
       return e;
     }
   }
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno;
-  ::close(fd);
+  int fd;
+  if (int e = zr::platform::PosixFile::openAt(
+          AT_FDCWD, file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600, fd)) {
+    return e;
+  }
+  zr::platform::PosixFile::close(fd);
   return 0;
 }
 
@@ -187,9 +192,9 @@ int RegistryStore::openDatabase() {
     return e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
   }
   sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                           zr::detail::sqliteFaultVfs());
   db_ = db;
   pid_ = static_cast<int>(getpid());
   if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);

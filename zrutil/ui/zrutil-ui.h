@@ -14,5 +14,6 @@
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
+#include "zrutil/ui/QtWindowMessages.h"
 #include "zrutil/ui/UiInstall.h"
 #include "zrutil/ui/ZRUiExport.h"

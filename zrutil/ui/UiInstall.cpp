@@ -5,6 +5,8 @@
 
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/platform/MessageBoxPresenter.h"
+#include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 
@@ -13,14 +15,15 @@ namespace zr::ui {
 void install() {
   zr::platform::MessageBoxPresenter::install(std::make_shared<QtMessageBoxPresenter>());
   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
+  zr::platform::UpdatePromptPresenter::install(std::make_shared<QtUpdatePromptPresenter>());
   // The core's other window seams get their Qt side here as they land: the file monitor's
-  // window message to its owner window, bringing a process's window to the foreground, and the
-  // update prompt's dialog.
+  // window message to its owner window and bringing a process's window to the foreground.
 }
 
 void uninstall() {
   zr::platform::MessageBoxPresenter::install(nullptr);
   zr::platform::EventPump::install(nullptr);
+  zr::platform::UpdatePromptPresenter::install(nullptr);
 }
 
 }  // namespace zr::ui

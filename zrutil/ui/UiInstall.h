@@ -11,8 +11,9 @@
 
 namespace zr::ui {
 
-/// Installs the Qt message-box presenter (QtMessageBoxPresenter) and the Qt event pump
-/// (QtEventPump) in place of the console and sleeping defaults. Call after the QApplication
+/// Installs the Qt message-box presenter (QtMessageBoxPresenter), the Qt event pump
+/// (QtEventPump) and the update prompt's dialog (QtUpdatePromptPresenter) in place of the
+/// console and sleeping defaults. Call after the QApplication
 /// exists, on its thread; calling again changes nothing.
 ZR_UI_API void install();
 /// Puts the headless defaults back; call before the QApplication is destroyed.

@@ -6,6 +6,7 @@
 
 #include "zrutil/ui/ADialog.h"
 #include "zrutil/ui/AProgressReporter.h"
+#include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/ASkin.h"
 #include "zrutil/ui/ASkinManager.h"
 #include "zrutil/ui/CDataExchange.h"

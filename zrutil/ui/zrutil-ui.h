@@ -9,6 +9,7 @@
 #include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/ASkin.h"
 #include "zrutil/ui/ASkinManager.h"
+#include "zrutil/ui/AVariableDataMappingDialog.h"
 #include "zrutil/ui/CDataExchange.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/CProgressCtrl.h"

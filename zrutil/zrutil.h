@@ -108,6 +108,7 @@
 #include "zrutil/platform/MessageBoxPresenter.h"
 #include "zrutil/platform/NamedMutex.h"
 #include "zrutil/platform/POINT.h"
+#include "zrutil/platform/PluginLibrary.h"
 #include "zrutil/platform/PosixFile.h"
 #include "zrutil/platform/RECT.h"
 #include "zrutil/platform/Registry.h"

@@ -1,6 +1,7 @@
 // zrutil-gallery: shows the window layer's boxes and dialogs, one button each: the message box
-// of each button set, the self-closing message, a dialog of numeric fields in several units, and
-// the progress dialog and status-pane strip.
+// of each button set, the self-closing message, a dialog of numeric fields in several units, the
+// progress dialog and status-pane strip, a dialog drawn with each sample skin of examples/skins,
+// the variable data mapping dialog and the update prompt.
 //
 //   zrutil-gallery                                  # the gallery window
 //   zrutil-gallery --list                           # the items' names
@@ -11,6 +12,9 @@
 // --grab-screen takes the whole screen instead of the item's rectangle.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -26,6 +31,9 @@
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/runtime/ZRMessageBox.h"
 #include "zrutil/ui/AProgressReporter.h"
+#include "zrutil/ui/APrompt4UpdateDialog.h"
+#include "zrutil/ui/ASkinManager.h"
+#include "zrutil/ui/AVariableDataMappingDialog.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/UiInstall.h"
@@ -62,6 +70,71 @@ class FieldsDialog : public CDialog {
     DDX_Percentile_Double(pDX, 1005, scale, 0);
     DDX_Pure_Double(pDX, 1006, copies, 0);
     DDV_MinMax_Pure_Double(pDX, copies, 1, 99, TRUE);
+  }
+};
+
+// The sample skins (examples/skins), with their own manager: the process's one looks in the
+// application folder.
+ASkinManager& sampleSkins() {
+  static ASkinManager skins(AFilePath(u"" ZRUTIL_GALLERY_SKINS), "libCvCustButton.so");
+  return skins;
+}
+
+QColor fromColorRef(unsigned long c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+// A dialog drawn with the selected skin: its background, button and group-box text colours, the
+// skin's button face and emblem (the stand-by image for an image the skin lacks).
+class SkinnedDialog : public CDialog {
+ public:
+  explicit SkinnedDialog(const char16_t* skinName) {
+    ASkinManager& skins = sampleSkins();
+    skins.selectSkin(skinName);
+    SetWindowText((u"Skin: " + skins.getSelectedSkin().toU16String()).c_str());
+    QDialog* dialog = GetDialog();
+    auto* layout = static_cast<QGridLayout*>(dialog->layout());
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, fromColorRef(skins.getDialogColor()));
+    dialog->setPalette(palette);
+    dialog->setAutoFillBackground(true);
+
+    auto* emblem = new QLabel;
+    if (Gdiplus::Bitmap* image = skins.getImage(u"", u"emblem.png")) {
+      emblem->setPixmap(QPixmap::fromImage(image->image()));
+    }
+    layout->addWidget(emblem, 0, 0);
+    addStatic(0, u"Output settings for the cutter.", 0, 1, 2);
+
+    auto* group = new QGroupBox(QStringLiteral("Media"));
+    QPalette groupPalette = group->palette();
+    groupPalette.setColor(QPalette::WindowText, fromColorRef(skins.getGroupBoxTextColor()));
+    group->setPalette(groupPalette);
+    auto* inner = new QGridLayout(group);
+    inner->addWidget(new QLabel(QStringLiteral("Vinyl, 610 mm roll")), 0, 0);
+    inner->addWidget(new QLabel(QStringLiteral("Missing image:")), 1, 0);
+    auto* standby = new QLabel;
+    if (Gdiplus::Bitmap* image = skins.getImage(u"buttons", u"missing.png")) {
+      standby->setPixmap(QPixmap::fromImage(image->image()));
+    }
+    inner->addWidget(standby, 1, 1);
+    layout->addWidget(group, 1, 0, 1, 3);
+
+    // The skin's button face under the button text colour.
+    for (int column : {1, 2}) {
+      CWnd* button =
+          addPushButton(column == 1 ? IDOK : IDCANCEL, column == 1 ? u"OK" : u"Cancel", 2, column);
+      auto* push = static_cast<QPushButton*>(button->GetWidget());
+      QString style =
+          QStringLiteral("color: %1;").arg(fromColorRef(skins.getButtonTextColor()).name());
+      const AFilePath face = skins.getImagePath(u"buttons", u"ok.png");
+      if (skins.getImage(u"buttons", u"ok.png")) {
+        style += QStringLiteral(" border-image: url(%1); padding: 6px 18px;")
+                     .arg(QString::fromUtf16(static_cast<const char16_t*>(face)));
+      }
+      push->setStyleSheet(style);
+    }
   }
 };
 
@@ -116,6 +189,36 @@ std::vector<Item> items() {
       {"fields", "A dialog of numeric fields",
        [] {
          FieldsDialog dialog;
+         dialog.DoModal();
+       }},
+      {"skin-ocean", "A dialog in the Ocean skin",
+       [] {
+         SkinnedDialog dialog(u"Ocean");
+         dialog.DoModal();
+       }},
+      {"skin-ember", "A dialog in the Ember skin",
+       [] {
+         SkinnedDialog dialog(u"Ember");
+         dialog.DoModal();
+       }},
+      {"mapping", "The variable data mapping dialog",
+       [] {
+         AStringArray keywords, columns;
+         for (const char16_t* k : {u"<Name>", u"<Street>", u"<City>", u"<Serial>"}) keywords.Add(k);
+         for (const char16_t* c : {u"Customer", u"Address", u"Town", u"Postcode", u"Number"}) {
+           columns.Add(c);
+         }
+         std::map<int, int> mapping{{0, 0}, {1, 1}, {2, 2}, {3, -1}};
+         showVariableDataMappingDialog(keywords, columns, mapping, nullptr);
+       }},
+      {"update", "The update prompt",
+       [] {
+         zr::platform::UpdatePromptPresenter::Prompt prompt;
+         prompt.message = u"Version 9.2 adds contour cutting for the new plotters.";
+         prompt.linkText = u"What is new in 9.2";
+         prompt.link = u"https://example.com/release-notes";
+         prompt.reminder = 1;
+         APrompt4UpdateDialog dialog(prompt);
          dialog.DoModal();
        }},
       {"progress", "A progress dialog",

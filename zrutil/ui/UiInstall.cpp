@@ -6,6 +6,8 @@
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/platform/MessageBoxPresenter.h"
 #include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 #include "zrutil/ui/QtWindowMessages.h"
@@ -16,14 +18,16 @@ void install() {
   zr::platform::MessageBoxPresenter::install(std::make_shared<QtMessageBoxPresenter>());
   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
   zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
+  zr::platform::UpdatePromptPresenter::install(std::make_shared<QtUpdatePromptPresenter>());
   // The core's other window seams get their Qt side here as they land: bringing a process's
-  // window to the foreground, and the update prompt's dialog.
+  // window to the foreground.
 }
 
 void uninstall() {
   zr::platform::MessageBoxPresenter::install(nullptr);
   zr::platform::EventPump::install(nullptr);
   zr::platform::WindowMessages::install(nullptr);
+  zr::platform::UpdatePromptPresenter::install(nullptr);
 }
 
 }  // namespace zr::ui

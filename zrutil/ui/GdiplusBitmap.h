@@ -1,0 +1,40 @@
+// Gdiplus::Bitmap: the image type that the skins hand to their hosts, under the name host code
+// ported from Windows calls. A thin holder of a QImage: hosts draw it with QPainter (image()).
+//
+//   Gdiplus::Bitmap* b = ZRGetSkinManager()->getImage(u"button_", u"ok.png");
+//   if (b) painter.drawImage(0, 0, b->image());
+#pragma once
+
+#include <QImage>
+#include <memory>
+
+#include "zrutil/platform/WinTypes.h"
+#include "zrutil/ui/ZRUiExport.h"
+
+namespace Gdiplus {
+
+/// Owned by whoever made it (a skin owns the images it returns). Belongs to the GUI thread.
+class ZR_UI_API Bitmap {
+ public:
+  explicit Bitmap(QImage image) : m_image(std::move(image)) {}
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  UINT GetWidth() const { return static_cast<UINT>(m_image.width()); }
+  UINT GetHeight() const { return static_cast<UINT>(m_image.height()); }
+  /// The picture.
+  const QImage& image() const { return m_image; }
+
+  /// The image in file `path` read with Qt's image readers, or null when the file is not a
+  /// regular file, is damaged or not an image, or is larger than kMaxSide pixels on a side or
+  /// kMaxPixels in all (checked from the header, before the pixels are allocated).
+  static std::unique_ptr<Bitmap> FromFile(const char16_t* path);
+
+  static constexpr int kMaxSide = 16384;
+  static constexpr long long kMaxPixels = 4096LL * 4096;
+
+ private:
+  QImage m_image;
+};
+
+}  // namespace Gdiplus

@@ -13,6 +13,7 @@
 #include "zrutil/ui/CWnd.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"
+#include "zrutil/ui/QtForegroundHandler.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 #include "zrutil/ui/UiInstall.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -280,6 +280,11 @@ const std::vector<Command>& commands() {
        "  base folders, whether it is a double-byte language, and the language of\n"
        "  Program(x64)/libZRUtilLoc.so under the application folder.\n",
        runLanguage},
+      {"uuid", "new random identifiers",
+       "usage: zrutil uuid [-n N]\n"
+       "  Prints a new random (version 4) UUID in lower case, as the library's ZRGenerateID\n"
+       "  makes them for documents and jobs; -n N prints N of them (1 to 1000000), one a line.\n",
+       runUuid},
   };
   return table;
 }

@@ -101,5 +101,6 @@ int runSend(const std::vector<std::string>& args);
 int runReceive(const std::vector<std::string>& args);
 int runColors(const std::vector<std::string>& args);
 int runLanguage(const std::vector<std::string>& args);
+int runUuid(const std::vector<std::string>& args);
 
 }  // namespace tool

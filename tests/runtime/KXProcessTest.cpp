@@ -323,4 +323,54 @@ TEST_F(KXProcessThreadTest, StartsAndWaitsInAForkedChild) {
             11);
 }
 
+TEST_F(KXProcessThreadTest, CapturedOutputIsReadOnceWithinItsLimits) {
+  const auto shell = [](const char16_t* script) {
+    KXProcess p{AFilePath(u"/bin/sh")};
+    p.AddParameter(u"-c");
+    p.AddParameter(script);
+    p.SetCaptureOutput(1);
+    return p;
+  };
+  {  // To its end; the pipe is the child's standard output and no other descriptor of it.
+    KXProcess p{AFilePath(AString::fromUtf8(kProbe))};
+    p.SetCaptureOutput(1);
+    ASSERT_EQ(p.Start(KXProcess::ePriorityNormal), 1);
+    std::string text;
+    EXPECT_EQ(p.ReadOutput(text, 100, KXProcess::kInfinite), 1);
+    ASSERT_EQ(p.Wait(nullptr), 1);
+    EXPECT_EQ(report(out)["fds"], "0,1,2");
+    KXProcess echo = shell(u"printf 'one\ntwo'");
+    ASSERT_EQ(echo.Start(KXProcess::ePriorityNormal), 1);
+    EXPECT_EQ(echo.ReadOutput(text, 100, 5000), 1);
+    EXPECT_EQ(text, "one\ntwo");
+    EXPECT_EQ(echo.ReadOutput(text, 100, 5000), 0) << "the output is read once";
+    ASSERT_EQ(echo.Wait(nullptr), 1);
+  }
+  {  // Endless output stops at the size limit, and the writer ends when the pipe is closed.
+    KXProcess p = shell(u"while :; do echo 1.5; done");
+    ASSERT_EQ(p.Start(KXProcess::ePriorityNormal), 1);
+    std::string text;
+    EXPECT_EQ(p.ReadOutput(text, 1000, 5000), 0);
+    EXPECT_EQ(text.size(), 1000u);
+    int code = 0;
+    ASSERT_EQ(p.Wait(5000, &code), 1);
+    EXPECT_NE(code, 0);
+  }
+  {  // Output held open past the time limit.
+    KXProcess p = shell(u"printf hi; exec sleep 30");
+    ASSERT_EQ(p.Start(KXProcess::ePriorityNormal), 1);
+    std::string text;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.ReadOutput(text, 100, 300), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_EQ(text, "hi");
+    p.Kill();
+  }
+  KXProcess plain{AFilePath(AString::fromUtf8(kProbe))};  // not captured: shares ours
+  ASSERT_EQ(plain.Start(KXProcess::ePriorityNormal), 1);
+  std::string text;
+  EXPECT_EQ(plain.ReadOutput(text, 100, 100), 0);
+  ASSERT_EQ(plain.Wait(nullptr), 1);
+}
+
 }  // namespace

@@ -38,7 +38,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language unzip; do
+    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language unzip uuid; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -350,6 +350,18 @@ PY
     grep -q 'Failed to open the zip file.' err.txt || fail "no message box: $(cat err.txt)"
     [ ! -e never ] || fail "a folder was made for an archive that cannot be opened"
     expect_status 2 "$zrutil" unzip good.zip
+    ;;
+  uuid)
+    form='^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$'
+    expect_status 0 "$zrutil" uuid
+    [ "$(wc -l < out.txt)" -eq 1 ] && grep -Eq "$form" out.txt || fail "uuid: $(cat out.txt)"
+    expect_status 0 "$zrutil" uuid -n 50
+    [ "$(grep -Ec "$form" out.txt)" -eq 50 ] || fail "uuid -n 50: $(cat out.txt)"
+    [ "$(sort -u out.txt | wc -l)" -eq 50 ] || fail "uuid -n 50 repeated an identifier"
+    for bad in 0 -1 x 5x 1000001; do
+      expect_status 2 "$zrutil" uuid -n "$bad"
+    done
+    expect_status 2 "$zrutil" uuid extra
     ;;
   sysinfo)
     expect_status 0 "$zrutil" sysinfo

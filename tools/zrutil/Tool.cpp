@@ -289,6 +289,11 @@ const std::vector<Command>& commands() {
        "  the status is then 1. Names from Windows ('\\' separators, code page 437) become\n"
        "  folders and UTF-8 names.\n",
        runUnzip},
+      {"uuid", "new random identifiers",
+       "usage: zrutil uuid [-n N]\n"
+       "  Prints a new random (version 4) UUID in lower case, as the library's ZRGenerateID\n"
+       "  makes them for documents and jobs; -n N prints N of them (1 to 1000000), one a line.\n",
+       runUuid},
   };
   return table;
 }

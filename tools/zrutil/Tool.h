@@ -102,5 +102,6 @@ int runReceive(const std::vector<std::string>& args);
 int runColors(const std::vector<std::string>& args);
 int runLanguage(const std::vector<std::string>& args);
 int runUnzip(const std::vector<std::string>& args);
+int runUuid(const std::vector<std::string>& args);
 
 }  // namespace tool

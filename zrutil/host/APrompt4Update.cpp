@@ -14,6 +14,7 @@
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/runtime/KXProcess.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 namespace zr::detail {
@@ -202,4 +203,20 @@ void markUpdatePrompted() {
 
 void unmarkUpdatePrompted() {
   if (isUpdatePrompted()) AFile::DeleteFileW(AFilePath(markerFilePath()), 1);
+}
+
+int launchInstallManager(int& result) {
+  AFilePath folder;
+  folder.GetExecutableDir();
+  AString program = folder;
+  program += u"/Pelmont";
+  if (!AFilePath(program).exists()) {
+    result = kInstallManagerNotFound;
+    return 0;
+  }
+  KXProcess process{AFilePath(program)};
+  process.SetWorkingDirectory(folder);
+  result = process.Start(KXProcess::ePriorityNormal) ? kInstallManagerStarted
+                                                     : kInstallManagerCannotStart;
+  return result > 32 ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // reminder (one day, one week, one month) and the date the dialog was closed are kept in
 // <runtime data folder>/APrompt4UpdateDialog.ini. A marker file, Updates_prompted.log, is the
 // simpler flag for hosts that only need to know whether the user was prompted at all.
+// launchInstallManager starts the installation companion program.
 //
 //   if (promptForUpdate("Version 9 is out.##caption:Release notes##https://example.com/v9",
 //                       "https://example.com/download", nullptr)) { ... }
@@ -28,3 +29,14 @@ ZR_API int isUpdatePrompted();
 ZR_API void markUpdatePrompted();
 /// Deletes the marker file (read-only or not) when it exists.
 ZR_API void unmarkUpdatePrompted();
+
+/// The shell's result codes that launchInstallManager gives: a value above 32 means started.
+constexpr int kInstallManagerStarted = 42;
+constexpr int kInstallManagerNotFound = 2;     // ERROR_FILE_NOT_FOUND
+constexpr int kInstallManagerCannotStart = 5;  // SE_ERR_ACCESSDENIED
+/// Starts the program "Pelmont" in the executable's folder (AFilePath::GetExecutableDir), in
+/// that folder, without arguments and without a shell, and leaves it running. `result` gets
+/// kInstallManagerStarted, kInstallManagerNotFound when the program is missing, or
+/// kInstallManagerCannotStart when it cannot be run (not executable, no process left). Returns
+/// 1 when `result` is above 32, else 0.
+ZR_API int launchInstallManager(int& result);

@@ -1,5 +1,6 @@
 // Child processes: posix_spawn from a helper thread that carries the child's nice value,
-// pidfds for waiting and killing, and reaping by the last owner or a detached waiter.
+// pidfds for waiting and killing, reaping by the last owner or a detached waiter, and a pipe
+// for a captured standard output.
 #include "zrutil/platform/ChildProcess.h"
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@ struct SpawnJob {
   const std::vector<std::string>* args;
   const std::string* workDir;
   int nice;
+  int outputWrite = -1;  // the write end of the output pipe, or -1
   pid_t pid = -1;
   int error = 0;
 };
@@ -66,6 +68,8 @@ void* spawnOnHelper(void* p) {
   if (!job.workDir->empty()) {
     rc = posix_spawn_file_actions_addchdir_np(&actions, job.workDir->c_str());
   }
+  if (rc == 0 && job.outputWrite >= 0)
+    rc = posix_spawn_file_actions_adddup2(&actions, job.outputWrite, STDOUT_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, all;
   sigemptyset(&none);
@@ -108,6 +112,15 @@ void* reapWhenEnded(void* p) {
   return nullptr;
 }
 
+// Milliseconds left until `deadline` for poll, clamped to 0..INT_MAX; -1 without a limit.
+int pollTimeout(bool limited, std::chrono::steady_clock::time_point deadline) {
+  if (!limited) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+          .count();
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
 // Status encoding of status_: the kind of end (CLD_EXITED, CLD_KILLED, CLD_DUMPED) times 256
 // plus the status or signal; never 0.
 int encode(const siginfo_t& info) {
@@ -118,22 +131,44 @@ int encode(const siginfo_t& info) {
 
 std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                   const std::vector<std::string>& args,
-                                                  const std::string& workDir, int nice,
-                                                  int& error) {
+                                                  const std::string& workDir, int nice, int& error,
+                                                  bool captureOutput) {
   SpawnJob job{&program, &args, &workDir, nice};
+  int output[2] = {-1, -1};
+  if (captureOutput) {
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    job.outputWrite = output[1];
+  }
+  auto closeOutput = [&output] {
+    for (int& fd : output) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  };
   pthread_t helper;
   if (const int rc = startQuietThread(helper, &spawnOnHelper, &job, false); rc != 0) {
     error = rc;
+    closeOutput();
     return nullptr;
   }
   pthread_join(helper, nullptr);
   if (job.error != 0) {  // posix_spawn has reaped a child that could not run the program
     error = job.error;
+    closeOutput();
     return nullptr;
+  }
+  if (output[1] >= 0) {  // the child holds the write end now: the read end sees its end
+    close(output[1]);
+    output[1] = -1;
   }
 
   std::shared_ptr<ChildProcess> child(new ChildProcess());
   child->pid_ = job.pid;
+  child->output_ = output[0];
+  output[0] = -1;
   const int fd = static_cast<int>(syscall(SYS_pidfd_open, job.pid, 0));
   if (fd >= 0) {
     child->fd_ = fd;
@@ -149,6 +184,7 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::string& program,
 }
 
 ChildProcess::~ChildProcess() {
+  if (output_ >= 0) close(output_);
   if (fd_ < 0) return;
   siginfo_t info{};
   const int rc = waitid(kPidfd, static_cast<id_t>(fd_), &info, WEXITED | WNOHANG);
@@ -164,16 +200,10 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::waitHandle(int fd, unsigned timeoutMs) {
   if (fd < 0) return false;
-  using Clock = std::chrono::steady_clock;
   const bool limited = timeoutMs != kNoLimit;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    int ms = -1;
-    if (limited) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-    }
+    const int ms = pollTimeout(limited, deadline);
     pollfd p{fd, POLLIN, 0};
     const int rc = poll(&p, 1, ms);
     if (rc > 0) return (p.revents & (POLLIN | POLLHUP)) != 0;
@@ -220,6 +250,34 @@ bool ChildProcess::exitCode(int& code) {
     code = 128 + value;
   }
   return true;
+}
+
+bool ChildProcess::readOutput(std::string& out, size_t maxBytes, unsigned timeoutMs) {
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  if (output_ < 0) return false;
+  const bool limited = timeoutMs != kNoLimit;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  size_t taken = 0;
+  char buffer[4096];
+  while (taken < maxBytes) {
+    const int ms = pollTimeout(limited, deadline);
+    pollfd p{output_, POLLIN, 0};
+    const int rc = poll(&p, 1, ms);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) break;  // time is up, or poll failed
+    const ssize_t n = read(output_, buffer, std::min(sizeof buffer, maxBytes - taken));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    out.append(buffer, static_cast<size_t>(n));
+    taken += static_cast<size_t>(n);
+  }
+  close(output_);
+  output_ = -1;
+  return ended;
 }
 
 bool ChildProcess::kill() {

@@ -1,6 +1,7 @@
 // ChildProcess: a program started with posix_spawn from an argument vector (never through a
 // shell) and tracked through a pidfd: waiting with or without a time limit, its exit code,
-// killing it, and reaping it when the last owner lets go. KXProcess is built on it.
+// killing it, reaping it when the last owner lets go, and optionally its standard output read
+// through a pipe. KXProcess is built on it.
 //
 //   int err = 0;
 //   auto child = zr::platform::ChildProcess::spawn("/usr/bin/env", {"true"}, "", 0, err);
@@ -8,7 +9,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,9 +44,11 @@ class ZR_API ChildProcess {
   /// without them the child gets nice 0 when that is allowed, else the caller's value. Null
   /// on failure, with `error` the errno (ENOENT for a missing program or folder, EACCES for a
   /// program without execute permission, E2BIG, EAGAIN, ...); nothing is then left behind.
+  /// With `captureOutput`, the child's standard output is a pipe that readOutput reads.
   static std::shared_ptr<ChildProcess> spawn(const std::string& program,
                                              const std::vector<std::string>& args,
-                                             const std::string& workDir, int nice, int& error);
+                                             const std::string& workDir, int nice, int& error,
+                                             bool captureOutput = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -69,6 +74,12 @@ class ZR_API ChildProcess {
   /// signal was sent: false when the child has been reaped or the handle is invalid.
   bool kill();
 
+  /// Reads the captured standard output once: appends to `out` what the child writes until it
+  /// closes its output, `maxBytes` have been read or `timeoutMs` have passed (kNoLimit: no
+  /// limit), then closes the pipe (later writes of the child fail). True when the end of the
+  /// output was reached; false on a limit, a read error, or without a captured output.
+  bool readOutput(std::string& out, size_t maxBytes, unsigned timeoutMs);
+
  private:
   ChildProcess() = default;
 
@@ -76,6 +87,8 @@ class ZR_API ChildProcess {
   int fd_ = -1;
   std::atomic<bool> killed_{false};  // kill() sent SIGKILL
   std::atomic<int> status_{0};       // encoded exit status once read; 0 while unknown
+  std::mutex outputMutex_;
+  int output_ = -1;  // the read end of the captured output, -1 when none or read
 };
 
 }  // namespace zr::platform

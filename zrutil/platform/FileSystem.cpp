@@ -468,6 +468,25 @@ std::string FileSystem::executablePath() {
   return readLink("/proc/self/exe", path) == 0 ? path : std::string();
 }
 
+std::string FileSystem::findProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::string();
+  const std::string path = environment("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) {
+      const std::string candidate = joinPath(path.substr(start, end - start), name);
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
 std::string FileSystem::tempDirectory() {
   std::string dir = environment("TMPDIR");
   return dir.empty() ? std::string("/tmp") : dir;
@@ -623,6 +642,48 @@ int FileSystem::removeTree(const std::string& path) {
   }
   if (top != AT_FDCWD) ::close(top);
   return result;
+}
+
+int FileSystem::removeFilesInTree(const std::string& path) {
+  std::vector<WalkFolder> stack;
+  {
+    WalkFolder root;
+    if (int err = openFolder(AT_FDCWD, path, true, root.dir)) return err;
+    if (int err = readEntries(root.dir, root.entries)) {
+      ::closedir(root.dir);
+      return err;
+    }
+    stack.push_back(std::move(root));
+  }
+  // Opens folder `name` of `at` (never through a link) and lists it onto the stack; 0 or errno.
+  auto push = [&stack](int at, const std::string& name) {
+    WalkFolder folder;
+    if (int err = openFolder(at, name, false, folder.dir)) return err;
+    if (int err = readEntries(folder.dir, folder.entries)) {
+      ::closedir(folder.dir);
+      return err;
+    }
+    stack.push_back(std::move(folder));
+    return 0;
+  };
+  while (!stack.empty()) {
+    WalkFolder& folder = stack.back();
+    if (folder.next >= folder.entries.size()) {
+      ::closedir(folder.dir);
+      stack.pop_back();
+      continue;
+    }
+    const int fd = ::dirfd(folder.dir);
+    const DirEntry entry = folder.entries[folder.next++];  // a copy: push may move `folder`
+    beforeEntry(fd, entry.name);
+    if (entry.type != EntryType::Directory) {
+      if (::unlinkat(fd, entry.name.c_str(), 0) == 0 || errno != EISDIR) continue;
+      // It has become a folder since it was listed: walked below.
+    }
+    const int err = push(fd, entry.name);
+    if (err == ELOOP || err == ENOTDIR) ::unlinkat(fd, entry.name.c_str(), 0);  // not a folder now
+  }
+  return 0;
 }
 
 // Walks the source as removeTree does, and makes and fills each target folder relative to the

@@ -95,6 +95,10 @@ class ZR_API FileSystem {
   static std::string tempDirectory();
   /// The value of environment variable `name`; "" when unset.
   static std::string environment(const char* name);
+  /// The first `name` in the folders of $PATH that is a regular file the caller may execute,
+  /// as the folder's entry joined with `name`; "" when there is none. An empty entry of $PATH
+  /// is not searched (it would be the current folder).
+  static std::string findProgram(const std::string& name);
 
   // ---- Files ----
 
@@ -152,6 +156,11 @@ class ZR_API FileSystem {
   /// own descriptor, never through a link). The result is that of removing `path` itself:
   /// 0 or errno (ENOENT when it is missing).
   static int removeTree(const std::string& path);
+  /// Deletes everything but folders in folder `path` and below it: files, and symbolic links
+  /// as themselves (never followed). Folders stay, and their permissions are left as they are.
+  /// `path` itself is taken as given (links followed). 0, or errno when `path` cannot be
+  /// listed.
+  static int removeFilesInTree(const std::string& path);
   /// Copies what folder `source` holds into folder `target`: regular files as copyFile does
   /// (replacing existing ones), symbolic links recreated with the same text, folders walked;
   /// other special files are skipped. Target folders are made one level at a time when their

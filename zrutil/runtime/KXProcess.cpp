@@ -38,7 +38,8 @@ KXProcess::KXProcess(const KXProcess& other)
       m_parameterText(other.m_parameterText),
       m_parameters(other.m_parameters),
       m_child(other.m_child),
-      m_handle(ChildProcess::duplicateHandle(other.m_handle)) {}
+      m_handle(ChildProcess::duplicateHandle(other.m_handle)),
+      m_captureOutput(other.m_captureOutput) {}
 
 KXProcess& KXProcess::operator=(const KXProcess& other) {
   if (this == &other) return *this;
@@ -49,6 +50,7 @@ KXProcess& KXProcess::operator=(const KXProcess& other) {
   m_parameters = other.m_parameters;
   m_child = other.m_child;
   m_handle = ChildProcess::duplicateHandle(other.m_handle);
+  m_captureOutput = other.m_captureOutput;
   return *this;
 }
 
@@ -93,7 +95,7 @@ int KXProcess::Start(EProcessPriority priority) {
   }
   int error = 0;
   std::shared_ptr<ChildProcess> child =
-      ChildProcess::spawn(program, args, folder, niceFor(priority), error);
+      ChildProcess::spawn(program, args, folder, niceFor(priority), error, m_captureOutput);
   if (!child) return 0;
   m_child = std::move(child);
   if (m_child->handle() >= 0) {
@@ -129,6 +131,10 @@ int KXProcess::Wait(int* exitCode) {
 
 int KXProcess::Kill() {
   return IsValid() && m_child->kill() ? 1 : 0;
+}
+
+int KXProcess::ReadOutput(std::string& out, size_t maxBytes, unsigned int timeoutMs) {
+  return m_child && m_child->readOutput(out, maxBytes, timeoutMs) ? 1 : 0;
 }
 
 DWORD KXProcess::GetProcessId() const {

@@ -6,7 +6,9 @@
 //   int code;  if (p.Start(KXProcess::ePriorityNormal) && p.Wait(&code)) ...
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zrutil/core/AString.h"
@@ -57,6 +59,9 @@ class ZR_API KXProcess {
   void AddParameter(const AString& parameter);
   /// The folder the program starts in; empty (the default) means the caller's current one.
   void SetWorkingDirectory(const AFilePath& folder);
+  /// With `capture` non-zero, the programs Start starts write their standard output into a
+  /// pipe that ReadOutput reads; else (the default) they share ours.
+  void SetCaptureOutput(int capture) { m_captureOutput = capture != 0; }
 
   /// Starts the program; non-zero on success. 0 when the program is missing or cannot be
   /// run (no execute permission, a folder), the working directory cannot be entered, the
@@ -79,6 +84,11 @@ class ZR_API KXProcess {
   /// Sends the process SIGKILL (its exit code is then 0). 1 when sent; 0 when not valid or the
   /// process has been reaped.
   int Kill();
+  /// Reads the captured standard output of the started program, once: appends to `out` what
+  /// it writes until it closes its output, `maxBytes` have been read or `timeoutMs` have passed
+  /// (kInfinite: no limit); then the pipe is closed. 1 when the end of the output was reached;
+  /// 0 on a limit, without a captured output, or when not started.
+  int ReadOutput(std::string& out, size_t maxBytes, unsigned int timeoutMs);
 
   /// The command line: a double quote, the program's full path, a double quote and a blank,
   /// then the parameter text as AddParameter built it.
@@ -97,4 +107,5 @@ class ZR_API KXProcess {
   std::vector<AString> m_parameters;
   std::shared_ptr<zr::platform::ChildProcess> m_child;
   int m_handle = -1;
+  bool m_captureOutput = false;
 };

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "zrutil/platform/EventPump.h"
+#include "zrutil/platform/ForegroundWindow.h"
 #include "zrutil/platform/MessageBoxPresenter.h"
-#include "zrutil/platform/WindowMessages.h"
 #include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/platform/WindowMessages.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/QtEventPump.h"
+#include "zrutil/ui/QtForegroundHandler.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 #include "zrutil/ui/QtWindowMessages.h"
 
@@ -19,8 +21,7 @@ void install() {
   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
   zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
   zr::platform::UpdatePromptPresenter::install(std::make_shared<QtUpdatePromptPresenter>());
-  // The core's other window seams get their Qt side here as they land: bringing a process's
-  // window to the foreground.
+  zr::platform::ForegroundWindow::install(std::make_shared<QtForegroundHandler>());
 }
 
 void uninstall() {
@@ -28,6 +29,7 @@ void uninstall() {
   zr::platform::EventPump::install(nullptr);
   zr::platform::WindowMessages::install(nullptr);
   zr::platform::UpdatePromptPresenter::install(nullptr);
+  zr::platform::ForegroundWindow::install(nullptr);
 }
 
 }  // namespace zr::ui

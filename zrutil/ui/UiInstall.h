@@ -13,8 +13,9 @@ namespace zr::ui {
 
 /// Installs the Qt message-box presenter (QtMessageBoxPresenter), the Qt event pump
 /// (QtEventPump), the delivery of the library's window messages (QtWindowMessages: the file
-/// monitor's 2258 reaches its owner's CWnd::WindowProc) and the update prompt's dialog
-/// (QtUpdatePromptPresenter) in place of the console, sleeping and silent defaults. Call after
+/// monitor's 2258 reaches its owner's CWnd::WindowProc), the update prompt's dialog
+/// (QtUpdatePromptPresenter) and BringProcessToForeground for this process's windows
+/// (QtForegroundHandler) in place of the console, sleeping and silent defaults. Call after
 /// the QApplication exists, on its thread; calling again changes nothing.
 ZR_UI_API void install();
 /// Puts the headless defaults back; call before the QApplication is destroyed.

@@ -18,6 +18,7 @@
 #include "zrutil/ui/GdiplusBitmap.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"
+#include "zrutil/ui/QtForegroundHandler.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 #include "zrutil/ui/QtWindowMessages.h"
 #include "zrutil/ui/UiInstall.h"

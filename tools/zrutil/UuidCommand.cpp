@@ -1,0 +1,40 @@
+// zrutil uuid: new random identifiers, as the library's ZRGenerateID makes them.
+#include <charconv>
+#include <cstdio>
+
+#include "Tool.h"
+#include "ToolArgs.h"
+#include "zrutil/core/AString.h"
+#include "zrutil/host/UTMisc.h"
+
+namespace tool {
+
+namespace {
+
+// The most identifiers one run prints.
+constexpr long kMaxCount = 1000000;
+
+}  // namespace
+
+int runUuid(const std::vector<std::string>& args) {
+  if (wantsHelp(args)) return help("uuid");
+  ToolArgs a(args, {"-n"}, {});
+  if (!a.ok()) return usage("uuid", a.error());
+  if (!a.positional().empty()) return usage("uuid", "takes no arguments");
+  long count = 1;
+  if (a.hasValue("-n")) {
+    const std::string text = a.value("-n");
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count < 1 || count > kMaxCount)
+      return usage("uuid", "-n takes a count from 1 to " + std::to_string(kMaxCount) + ", not '" +
+                               text + "'");
+  }
+  for (long i = 0; i < count; ++i) {
+    AString id;
+    if (!ZRGenerateID(id)) return fail("uuid", "the system gave no random bytes");
+    std::printf("%s\n", utf8(id.view()).c_str());
+  }
+  return std::fflush(stdout) == 0 ? kOk : fail("uuid", "cannot write the output");
+}
+
+}  // namespace tool

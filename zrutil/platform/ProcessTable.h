@@ -1,0 +1,29 @@
+// ProcessTable: the processes running on the machine and the program file each runs, read from
+// /proc (the link /proc/PID/exe), for the questions "does this program run?".
+//
+//   for (const auto& p : zr::platform::ProcessTable::list())
+//     if (p.executable == "/opt/app/bin/designer") ...
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zrutil/platform/ZRExport.h"
+
+namespace zr::platform {
+
+class ZR_API ProcessTable {
+ public:
+  struct Entry {
+    int pid;
+    /// The program file's path as the kernel gives it (native bytes). A file deleted or
+    /// replaced since the process started it reads "PATH (deleted)".
+    std::string executable;
+  };
+  /// Every process whose program can be read, in the order of /proc; processes that cannot be
+  /// read (another user's, kernel threads, ended meanwhile) are left out. Empty when /proc
+  /// cannot be listed.
+  static std::vector<Entry> list();
+};
+
+}  // namespace zr::platform

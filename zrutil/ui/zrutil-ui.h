@@ -4,6 +4,7 @@
 //   #include <zrutil/ui/zrutil-ui.h>
 #pragma once
 
+#include "zrutil/ui/AControlWnd.h"
 #include "zrutil/ui/ADialog.h"
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/CDataExchange.h"
@@ -11,8 +12,12 @@
 #include "zrutil/ui/CProgressCtrl.h"
 #include "zrutil/ui/CProgressDialog.h"
 #include "zrutil/ui/CWnd.h"
+#include "zrutil/ui/DrawSplineCtrl.h"
+#include "zrutil/ui/KXMemDC.h"
+#include "zrutil/ui/MessageBeep.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtMessageBoxPresenter.h"
+#include "zrutil/ui/QtWindowMessages.h"
 #include "zrutil/ui/UiInstall.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -6,6 +6,7 @@
 
 #include "zrutil/ui/AControlWnd.h"
 #include "zrutil/ui/ADialog.h"
+#include "zrutil/ui/AHistogram.h"
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/CDataExchange.h"
 #include "zrutil/ui/CDialog.h"

@@ -8,6 +8,7 @@
 #include "zrutil/ui/ADialog.h"
 #include "zrutil/ui/AHistogram.h"
 #include "zrutil/ui/AProgressReporter.h"
+#include "zrutil/ui/ASlider.h"
 #include "zrutil/ui/CDataExchange.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/CProgressCtrl.h"

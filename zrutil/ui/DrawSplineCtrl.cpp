@@ -366,6 +366,7 @@ void DrawSplineCtrl::OnPaint(QPainter& dc) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(0, 0, client.right - 1, client.bottom - 1);
   if (plot.right - plot.left > 0 && plot.bottom - plot.top > 0) {
+    sampleColumns(plot.right - plot.left);
     if (m_grid) DrawGrid(p, plot);
     if (m_fill) DrawFill(p, plot);
     if (m_fill && m_dragPoint && m_hoverCurve) DrawShade(p, plot);
@@ -393,49 +394,85 @@ void DrawSplineCtrl::DrawGrid(QPainter& dc, const RECT& plot) {
   }
 }
 
+void DrawSplineCtrl::sampleColumns(int W) {
+  m_samples.resize(m_entries.size());
+  for (size_t k = 0; k < m_entries.size(); ++k) {
+    Samples& s = m_samples[k];
+    s.values.clear();
+    KXSpline* c = m_entries[k].curve;
+    if (!m_entries[k].visible || c->GetPointsCount() == 0) continue;
+    s.first = pix(W * c->GetMin());
+    const long long last = std::min<long long>(pix(W * c->GetMax()), s.first + 4LL * W);
+    for (long long i = s.first; i <= last; ++i) {
+      s.values.push_back(c->GetValue(static_cast<double>(i) / W));
+    }
+  }
+}
+
 void DrawSplineCtrl::DrawFill(QPainter& dc, const RECT& plot) {
   const int W = plot.right - plot.left;
   const int H = plot.bottom - plot.top;
-  // Each curve's area, blended in turn at 150 of 255 over a white picture (outside its area the
-  // curve's own white blends in, as a whole-picture blend does). Rows above `whiteTop` are still
-  // white and stay white outside a curve's area, so they are skipped.
-  QImage fill(W, H, QImage::Format_RGB32);
-  fill.fill(kWhite);
-  std::vector<int> top(static_cast<size_t>(W));
-  int whiteTop = H;
-  for (const Entry& e : m_entries) {
-    if (!e.visible || e.curve->GetPointsCount() == 0) continue;
-    KXSpline* c = e.curve;
-    std::fill(top.begin(), top.end(), H);  // H: nothing in this column
-    const int c0 = std::max(0, pix(W * c->GetMin()));
-    const int c1 = std::min(W - 1, pix(W * c->GetMax()));
-    int curveTop = H;
-    for (int i = c0; i <= c1; ++i) {
-      const double v = c->GetValue(static_cast<double>(i) / W);
-      const int t = std::clamp(pix(H - v * H), 0, H);
+  // Each visible curve's area is blended in turn at 150 of 255 over a white picture, and outside
+  // its area the curve's own white blends in (as a whole-picture blend does). So a pixel's
+  // colour depends only on which areas hold it: a column is a few runs of one colour, split
+  // where an area begins. Rows above every area stay white, which the AND below leaves alone.
+  struct Area {
+    QRgb colour;
+    const std::vector<int>* top;
+  };
+  std::vector<Area> areas;
+  m_tops.resize(m_entries.size());
+  int firstRow = H;
+  for (size_t k = 0; k < m_entries.size(); ++k) {
+    const Samples& s = m_samples[k];
+    if (s.values.empty()) continue;
+    std::vector<int>& top = m_tops[k];
+    top.assign(static_cast<size_t>(W), H);  // H: no area in this column
+    for (size_t j = 0; j < s.values.size(); ++j) {
+      const long long i = s.first + static_cast<long long>(j);
+      if (i < 0 || i >= W) continue;
+      const int t = std::clamp(pix(H - s.values[j] * H), 0, H);
       top[static_cast<size_t>(i)] = t;
-      curveTop = std::min(curveTop, t);
+      firstRow = std::min(firstRow, t);
     }
-    const QRgb colour = toQColor(e.fillColour).rgb();
-    const QRgb inside = blend(colour, kWhite, 150);  // over a white pixel, the common case
-    const int first = std::min(curveTop, whiteTop);
-    for (int y = first; y < H; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(fill.scanLine(y));
-      for (int x = 0; x < W; ++x) {
-        QRgb& d = row[x];
-        if (y >= top[static_cast<size_t>(x)]) {
-          d = d == kWhite ? inside : blend(colour, d, 150);
-        } else if (d != kWhite) {
-          d = blend(kWhite, d, 150);
-        }
+    areas.push_back(Area{toQColor(m_entries[k].fillColour).rgb(), &top});
+  }
+  if (areas.empty() || firstRow >= H) return;
+
+  // Per column: the rows where its colour changes and the colour from each on.
+  const size_t n = areas.size();
+  m_runs.resize(static_cast<size_t>(W) * (n + 1));
+  std::vector<size_t> next(static_cast<size_t>(W), 0);
+  std::vector<std::pair<int, QRgb>> cuts;
+  for (int x = 0; x < W; ++x) {
+    cuts.clear();
+    for (const Area& a : areas) cuts.emplace_back((*a.top)[static_cast<size_t>(x)], 0);
+    std::sort(cuts.begin(), cuts.end());
+    for (auto& [y, colour] : cuts) {
+      colour = kWhite;
+      for (const Area& a : areas) {
+        colour = blend(y >= (*a.top)[static_cast<size_t>(x)] ? a.colour : kWhite, colour, 150);
       }
     }
-    whiteTop = first;
+    cuts.emplace_back(H, kWhite);  // sentinel
+    std::copy(cuts.begin(), cuts.end(), m_runs.begin() + static_cast<long>(x * (n + 1)));
   }
-  // AND with the plot: white leaves the grid as it is, so the grid shows through.
+
+  // The runs written row by row from the first row any area reaches, then ANDed with the plot:
+  // white leaves the grid as it is, so the grid shows through.
+  QImage strip(W, H - firstRow, QImage::Format_RGB32);
+  for (int y = firstRow; y < H; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(strip.scanLine(y - firstRow));
+    for (int x = 0; x < W; ++x) {
+      const auto* run = &m_runs[static_cast<size_t>(x) * (n + 1)];
+      size_t& k = next[static_cast<size_t>(x)];
+      while (run[k + 1].first <= y) ++k;  // the sentinel's row H ends it
+      row[x] = y >= run[0].first ? run[k].second : kWhite;
+    }
+  }
   dc.save();
   dc.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-  dc.drawImage(QPoint(plot.left, plot.top), fill);
+  dc.drawImage(QPoint(plot.left, plot.top + firstRow), strip);
   dc.restore();
 }
 
@@ -459,7 +496,8 @@ void DrawSplineCtrl::DrawCurve(QPainter& dc, const RECT& plot) {
     return QPoint(plot.left + pix(W * x), plot.bottom - pix(H * y));
   };
   QPolygon line;
-  for (const Entry& e : m_entries) {
+  for (size_t k = 0; k < m_entries.size(); ++k) {
+    const Entry& e = m_entries[k];
     if (!e.visible || e.curve->GetPointsCount() == 0) continue;
     KXSpline* c = e.curve;
     if (auto* smooth = dynamic_cast<KXSplineLineSmooth*>(c)) {
@@ -475,12 +513,11 @@ void DrawSplineCtrl::DrawCurve(QPainter& dc, const RECT& plot) {
     }
     const bool hover = m_hoverCurve && *m_hoverCurve == *c;
     dc.setPen(QPen(hover ? QColor(Qt::black) : toQColor(e.curveColour), 1));
-    const int c0 = pix(W * c->GetMin());
-    const int c1 = pix(W * c->GetMax());
+    const Samples& samples = m_samples[k];
     line.clear();
-    for (long long i = c0; i <= c1 && i - c0 <= 4 * W; ++i) {
-      const double v = c->GetValue(static_cast<double>(i) / W);
-      line << QPoint(plot.left + static_cast<int>(i), pix(plot.bottom - (H - 1) * v - 1));
+    for (size_t j = 0; j < samples.values.size(); ++j) {
+      line << QPoint(plot.left + samples.first + static_cast<int>(j),
+                     pix(plot.bottom - (H - 1) * samples.values[j] - 1));
     }
     if (line.size() == 1) dc.drawPoint(line.front());
     dc.drawPolyline(line);

@@ -116,6 +116,12 @@ class ZR_UI_API DrawSplineCtrl : public AControlWnd {
   RECT plotRect() const;
   /// The plot position of a client position, measured up from the plot bottom.
   void toPlot(POINT p, int& px, int& py) const;
+  /// The curve's value at each of its columns, for this paint's fill and lines.
+  struct Samples {
+    int first = 0;  // the column of values[0]
+    std::vector<double> values;
+  };
+  void sampleColumns(int W);
   /// Forgets the hover and drag state (the points it names may be gone).
   void forgetPointers();
   void repaint();
@@ -136,4 +142,9 @@ class ZR_UI_API DrawSplineCtrl : public AControlWnd {
   KXSplinePoint* m_dragPoint = nullptr;
   bool m_handleDrag = false;
   KXSplineLine m_work;
+  // Scratch of the paint, kept to spare allocations: samples per entry, the fill's area tops
+  // per entry and colour runs per column.
+  std::vector<Samples> m_samples;
+  std::vector<std::vector<int>> m_tops;
+  std::vector<std::pair<int, unsigned int>> m_runs;
 };

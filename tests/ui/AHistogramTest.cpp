@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "zrutil/platform/CMemoryException.h"
 #include "zrutil/ui/AHistogram.h"
 
 namespace {
@@ -88,6 +89,21 @@ TEST(AHistogramTest, DisplayedSpikesReachThePredictedHeights) {
   std::vector<unsigned> few{1, 2, 3};  // range high 0: every column empty, nothing divides by 0
   h.Display(few.data(), 3);
   for (int v : spikeHeights(h)) EXPECT_EQ(v, 0);
+}
+
+TEST(AHistogramTest, APictureTooLargeToMakeRaisesTheMemoryException) {
+  AHistogram h;
+  ASSERT_TRUE(h.Create(0, RECT{0, 0, 256, 100}, nullptr, 1302, nullptr));
+  std::vector<unsigned> values(1u << 20, 7);  // a million columns 100 high: 400 MiB
+  try {
+    h.Display(values.data(), static_cast<unsigned>(values.size()));
+    ADD_FAILURE() << "no exception";
+  } catch (CMemoryException* e) {
+    e->Delete();
+  }
+  std::vector<unsigned> bins(256, 300);
+  h.Display(bins.data(), 256);  // still usable
+  EXPECT_EQ(h.GetColumnCount(), 256u);
 }
 
 }  // namespace

@@ -73,24 +73,27 @@ void AHistogram::Display(unsigned int* values, unsigned int n) {
     sum += values[i];
     top = std::max(top, values[i]);
   }
-  m_columns = n;
-  m_low = 0;
-  m_high = std::min((sum / 256) * 5, top);
+  // The picture first: when it cannot be made, nothing has changed.
   if (!m_picture || m_picture->width() < static_cast<long long>(n) + 1) {
     makePicture(n);
   } else {
     QPainter p(m_picture.get());
     p.fillRect(0, 0, static_cast<int>(n) + 1, m_picture->height(), zr::detail::buttonFaceColor());
   }
-  for (unsigned int i = 0; i < n; ++i) {
-    m_pos = values[i];
-    DrawSpike();
-  }
+  m_columns = n;
+  m_low = 0;
+  m_high = std::min((sum / 256) * 5, top);
+  // The picture n strip-chart steps would leave, drawn at once: value i in column i - 1.
+  QPainter p(m_picture.get());
+  for (unsigned int i = 1; i < n; ++i) drawColumn(p, static_cast<int>(i) - 1, values[i]);
+  m_pos = values[n - 1];
   Invalidate(TRUE);
 }
 
 void AHistogram::DrawSpike() {
-  if (!m_picture || m_columns < 2) return;
+  if (!m_picture || m_columns < 2 || m_picture->width() <= static_cast<long long>(m_columns)) {
+    return;
+  }
   const int n = static_cast<int>(m_columns);
   const int h = m_picture->height();
   const QColor face = zr::detail::buttonFaceColor();
@@ -101,13 +104,18 @@ void AHistogram::DrawSpike() {
   }
   QPainter p(m_picture.get());
   p.fillRect(n - 2, 0, 3, h, face);
-  // The spike's height in single precision; below the range, or an empty range, nothing.
+  drawColumn(p, n - 2, m_pos);
+}
+
+void AHistogram::drawColumn(QPainter& p, int column, unsigned int pos) {
+  // The spike's height in single precision; at or below the range, or an empty range, nothing.
+  const int h = m_picture->height();
   int height = 0;
-  if (m_high > m_low && m_pos > m_low) {
-    const float ratio = static_cast<float>(m_pos - m_low) / static_cast<float>(m_high - m_low);
+  if (m_high > m_low && pos > m_low) {
+    const float ratio = static_cast<float>(pos - m_low) / static_cast<float>(m_high - m_low);
     height = static_cast<int>(std::min(ratio * static_cast<float>(h), static_cast<float>(h)));
   }
-  if (height > 0) p.fillRect(n - 2, h - height, 1, height, Qt::black);
+  if (height > 0) p.fillRect(column, h - height, 1, height, Qt::black);
 }
 
 void AHistogram::OnPaint(QPainter& dc) {

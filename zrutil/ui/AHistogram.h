@@ -56,6 +56,8 @@ class ZR_UI_API AHistogram : public AControlWnd {
   /// Makes the picture `columns` + 1 wide (the last is the scroll's spare) and as high as the
   /// client, filled with the face colour.
   void makePicture(unsigned int columns);
+  /// Draws the spike of `pos` in `column` (already filled with the face colour).
+  void drawColumn(QPainter& p, int column, unsigned int pos);
 
   unsigned int m_low = 0;
   unsigned int m_high = 100;

@@ -97,8 +97,9 @@ void ASlider::SetlValue(int pointer, long v) {
 void ASlider::SetfValue(int pointer, double v) {
   if (pointer != 1 && !(pointer == 2 && m_pointers == 2)) return;
   const double span = m_fHigh - m_fLow;
+  if (span == 0) return;
   const double x = trackLeft() + (v - m_fLow) * (trackRight() - trackLeft()) / span;
-  if (span == 0 || !std::isfinite(x)) return;
+  if (!std::isfinite(x)) return;
   m_pos[pointer - 1] = toPixel(static_cast<__int128>(std::clamp(x, -1e9, 1e9)));
   m_set[pointer - 1] = true;
   redraw();

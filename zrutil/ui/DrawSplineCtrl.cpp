@@ -420,6 +420,7 @@ void DrawSplineCtrl::DrawFill(QPainter& dc, const RECT& plot) {
     QRgb colour;
     const std::vector<int>* top;
   };
+  if (m_samples.size() != m_entries.size()) sampleColumns(W);
   std::vector<Area> areas;
   m_tops.resize(m_entries.size());
   int firstRow = H;
@@ -495,6 +496,7 @@ void DrawSplineCtrl::DrawCurve(QPainter& dc, const RECT& plot) {
   auto at = [&](double x, double y) {
     return QPoint(plot.left + pix(W * x), plot.bottom - pix(H * y));
   };
+  if (m_samples.size() != m_entries.size()) sampleColumns(W);
   QPolygon line;
   for (size_t k = 0; k < m_entries.size(); ++k) {
     const Entry& e = m_entries[k];

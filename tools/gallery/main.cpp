@@ -1,7 +1,8 @@
 // zrutil-gallery: shows the window layer's boxes and dialogs, one button each: the message box
 // of each button set, the self-closing message, a dialog of numeric fields in several units, the
 // progress dialog and status-pane strip, a dialog drawn with each sample skin of examples/skins,
-// the variable data mapping dialog and the update prompt.
+// the variable data mapping dialog, the update prompt, and the controls: the curve editor, the
+// histogram and the range slider, each live in a window of its own.
 //
 //   zrutil-gallery                                  # the gallery window
 //   zrutil-gallery --list                           # the items' names
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -28,13 +30,18 @@
 #include <numbers>
 #include <vector>
 
+#include "zrutil/curves/KXSplineCubic.h"
+#include "zrutil/curves/KXSplineLineSmooth.h"
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/ui/AHistogram.h"
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/ASkinManager.h"
 #include "zrutil/ui/AVariableDataMappingDialog.h"
+#include "zrutil/ui/ASlider.h"
 #include "zrutil/ui/CDialog.h"
+#include "zrutil/ui/DrawSplineCtrl.h"
 #include "zrutil/ui/NumericFields.h"
 #include "zrutil/ui/UiInstall.h"
 
@@ -169,6 +176,128 @@ void runProgress(AProgressReporter* reporter) {
   g_progressTimer->start(30);
 }
 
+// The controls' windows, and the curves the editor shows; gone before the application.
+std::vector<std::unique_ptr<CWnd>> g_controls;
+std::vector<std::unique_ptr<KXSpline>> g_curves;
+
+// A host window for controls: a CWnd over a top-level widget that shows the sliders' messages.
+class ControlHost : public CWnd {
+ public:
+  ControlHost(const char* title, int w, int h) {
+    auto* window = new QWidget;
+    window->setWindowTitle(QString::fromUtf8(title));
+    window->resize(w, h);
+    status = new QLabel(window);
+    status->setGeometry(10, h - 24, w - 20, 20);
+    Attach(window, true);
+  }
+  QLabel* status;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_ASLIDER_CHANGED) return 0;
+    auto* slider = static_cast<ASlider*>(GetDlgItem(static_cast<int>(wParam)));
+    long v = 0;
+    double f = 0;
+    if (slider && wParam == 1401) slider->GetlValue(static_cast<int>(lParam), v);
+    if (slider && wParam == 1402) slider->GetfValue(static_cast<int>(lParam), f);
+    status->setText(wParam == 1401
+                        ? QStringLiteral("Slider %1, pointer %2: %3").arg(wParam).arg(lParam).arg(v)
+                        : QStringLiteral("Slider %1, pointer %2: %3")
+                              .arg(wParam)
+                              .arg(lParam)
+                              .arg(f, 0, 'f', 2));
+    return 0;
+  }
+};
+
+// Four ink curves, two of them smoothed polylines, with fill: drag, double-click, undo (U).
+void showCurveEditor() {
+  auto host = std::make_unique<ControlHost>("Curve editor", 640, 480);
+  auto editor = std::make_unique<DrawSplineCtrl>();
+  editor->Create(RECT{0, 0, 640, 450}, host.get(), 1200);
+  const COLORREF colours[] = {RGB(0, 160, 230), RGB(220, 0, 140), RGB(230, 200, 0),
+                              RGB(40, 40, 40)};
+  for (int c = 0; c < 4; ++c) {
+    std::vector<KXSplinePoint> pts;
+    for (int i = 0; i < 5; ++i) {
+      const double x = i / 4.0;
+      pts.emplace_back(x, std::min(1.0, x * (0.55 + 0.12 * c) + 0.05 * std::sin(3.0 * x + c)), true,
+                       true);
+    }
+    pts.front().y = 0;
+    KXSpline* curve = c < 2 ? static_cast<KXSpline*>(new KXSplineCubic(pts))
+                            : static_cast<KXSpline*>(new KXSplineLineSmooth);
+    if (c >= 2) {
+      pts[2].SetSmoothness(0.6);
+      curve->SetPoints(pts);
+    }
+    g_curves.emplace_back(curve);
+    const COLORREF fill =
+        RGB(255 - (255 - GetRValue(colours[c])) / 3, 255 - (255 - GetGValue(colours[c])) / 3,
+            255 - (255 - GetBValue(colours[c])) / 3);
+    editor->AddSpline(curve, colours[c], colours[c], fill, true);
+  }
+  host->status->setText(QStringLiteral("Drag points; double-click to add or remove one."));
+  host->ShowWindow(SW_SHOW);
+  g_controls.push_back(std::move(editor));
+  g_controls.push_back(std::move(host));
+}
+
+// A colour histogram from Display, and a strip chart fed by a timer.
+void showHistogram() {
+  auto host = std::make_unique<ControlHost>("Histogram", 300, 260);
+  auto bins = std::make_unique<AHistogram>();
+  bins->Create(0, RECT{10, 10, 290, 110}, host.get(), 1300, nullptr);
+  std::vector<unsigned> counts(256);
+  for (int i = 0; i < 256; ++i) {
+    counts[static_cast<size_t>(i)] =
+        static_cast<unsigned>(400 * std::exp(-std::pow((i - 90) / 30.0, 2)) +
+                              250 * std::exp(-std::pow((i - 190) / 20.0, 2)));
+  }
+  counts[250] = 20000;  // a highlight spike that runs off the scale
+  bins->Display(counts.data(), 256);
+  auto strip = std::make_unique<AHistogram>();
+  strip->Create(0, RECT{10, 120, 290, 220}, host.get(), 1301, nullptr);
+  strip->SetRange(0, 100);
+  AHistogram* feed = strip.get();
+  auto* timer = new QTimer(host->GetWidget());
+  QObject::connect(timer, &QTimer::timeout, [feed, t = 0]() mutable {
+    ++t;
+    feed->SetPos(static_cast<unsigned>(50 + 40 * std::sin(t / 9.0) + (t * 37 % 11)));
+  });
+  timer->start(40);
+  host->status->setText(QStringLiteral("Counts (top) and a strip chart (bottom)"));
+  host->ShowWindow(SW_SHOW);
+  g_controls.push_back(std::move(bins));
+  g_controls.push_back(std::move(strip));
+  g_controls.push_back(std::move(host));
+}
+
+// An integer slider with two related pointers and ticks, and a real one with its labels.
+void showSlider() {
+  auto host = std::make_unique<ControlHost>("Range slider", 320, 150);
+  auto range = std::make_unique<ASlider>();
+  range->Create(RECT{10, 10, 310, 42}, host.get(), 1401);
+  range->SetlRange(0, 255);
+  range->SetHowMany(2);
+  range->SetRelated(1);
+  range->SetPointer(11);
+  range->SetlValue(1, 200);
+  range->SetlValue(2, 40);
+  auto real = std::make_unique<ASlider>();
+  real->Create(RECT{10, 60, 310, 100}, host.get(), 1402);
+  real->SetfRange(0.5, 2.0);
+  real->SetHasText(1);
+  real->SetPointer(4);
+  real->SetfValue(1, 1.2);
+  host->status->setText(QStringLiteral("Drag a pointer or click on the track."));
+  host->ShowWindow(SW_SHOW);
+  g_controls.push_back(std::move(range));
+  g_controls.push_back(std::move(real));
+  g_controls.push_back(std::move(host));
+}
+
 std::vector<Item> items() {
   auto box = [](const char* name, const char* title, const char16_t* text, unsigned style) {
     return Item{name, title, [text, style] { ZRMessageBox(text, u"Gallery", style); }};
@@ -237,6 +366,9 @@ std::vector<Item> items() {
          runProgress(
              new AProgressReporter(eProgressStatusPane, TRUE, 0, g_paneOwner->GetSafeHwnd(), TRUE));
        }},
+      {"curve-editor", "The curve editor", showCurveEditor},
+      {"histogram", "The histogram", showHistogram},
+      {"slider", "The range slider", showSlider},
   };
 }
 
@@ -315,7 +447,9 @@ int main(int argc, char** argv) {
       const int wait = name.startsWith(QLatin1String("progress")) ? 2500 : 800;
       QTimer::singleShot(wait, [file, wholeScreen] { shootAndQuit(file, wholeScreen); });
       QTimer::singleShot(0, [chosen] { chosen->show(); });
-      return app.exec();
+      const int rc = app.exec();
+      g_controls.clear();
+      return rc;
     }
     QTimer::singleShot(0, [chosen] { chosen->show(); });
     QTimer::singleShot(0, [] {
@@ -330,7 +464,9 @@ int main(int argc, char** argv) {
       });
       idle->start(200);
     });
-    return app.exec();
+    const int rc = app.exec();
+    g_controls.clear();
+    return rc;
   }
 
   QWidget gallery;
@@ -343,6 +479,7 @@ int main(int argc, char** argv) {
   }
   gallery.show();
   const int rc = app.exec();
+  g_controls.clear();
   zr::ui::uninstall();
   return rc;
 }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,8 +40,8 @@
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/ASkinManager.h"
-#include "zrutil/ui/AVariableDataMappingDialog.h"
 #include "zrutil/ui/ASlider.h"
+#include "zrutil/ui/AVariableDataMappingDialog.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/DrawSplineCtrl.h"
 #include "zrutil/ui/NumericFields.h"
@@ -83,7 +85,15 @@ class FieldsDialog : public CDialog {
 // The sample skins (examples/skins), with their own manager: the process's one looks in the
 // application folder.
 ASkinManager& sampleSkins() {
-  static ASkinManager skins(AFilePath(u"" ZRUTIL_GALLERY_SKINS), "libCvCustButton.so");
+  static ASkinManager skins = [] {
+    // Installed: beside the program's share folder; else the source tree's samples.
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(ZRUTIL_GALLERY_INSTALLED_SKINS);
+    const QString folder =
+        QFileInfo(installed).isDir() ? QDir::cleanPath(installed) : QString(ZRUTIL_GALLERY_SKINS);
+    return ASkinManager(AFilePath(reinterpret_cast<const char16_t*>(folder.utf16())),
+                        "libCvCustButton.so");
+  }();
   return skins;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tool.h"
+#include "ToolDocs.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/Library.h"
 
@@ -54,6 +55,15 @@ int main(int argc, char** argv) {
   if (cmd == "help") {
     if (argc < 3) {
       printUsage(stdout);
+      return tool::kOk;
+    }
+    // Hidden: the manual page and the bash completion, which the build writes.
+    if (std::strcmp(argv[2], "--man") == 0) {
+      std::fputs(tool::manPage(ZRGetLibraryVersion()).c_str(), stdout);
+      return tool::kOk;
+    }
+    if (std::strcmp(argv[2], "--completion") == 0) {
+      std::fputs(tool::bashCompletion().c_str(), stdout);
       return tool::kOk;
     }
     return tool::help(argv[2]);

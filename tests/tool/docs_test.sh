@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The manual page and bash completion the build wrote name every command of `zrutil --help`, and
+# the completion offers each option of a command's help. Usage: docs_test.sh ZRUTIL BUILD_DIR
+set -euo pipefail
+zrutil=$1
+build=$2
+page=$build/man/zrutil.1
+completion=$build/completion/zrutil
+export LC_ALL=C.UTF-8
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The files are what the tool writes now.
+cmp -s "$page" <("$zrutil" help --man) || fail "$page differs from zrutil help --man"
+cmp -s "$completion" <("$zrutil" help --completion) || fail "$completion differs"
+gzip -dc "$page.gz" | cmp -s "$page" - || fail "$page.gz is not $page"
+
+# The page renders without a complaint of groff.
+warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff: $warnings"
+
+# What the completion offers for the words typed: complete WORD... (the last one being typed).
+# shellcheck disable=SC1090
+source "$completion"
+complete_words() {
+  COMP_WORDS=(zrutil "$@")
+  COMP_CWORD=$#
+  _zrutil
+  echo "${COMPREPLY[*]}"
+}
+
+mapfile -t commands < <("$zrutil" --help | sed -n '/^commands:/,/^$/s/^  \([a-z0-9]*\) .*/\1/p')
+[ "${#commands[@]}" -gt 10 ] || fail "zrutil --help lists ${#commands[@]} commands"
+all=" $(complete_words '') "
+for c in "${commands[@]}"; do
+  grep -qx "\.SS $c" "$page" || fail "the manual page has no section of $c"
+  [[ $all == *" $c "* ]] || fail "the completion does not offer $c"
+  [[ " $(complete_words help "$c") " == *" $c "* ]] || fail "zrutil help $c does not complete"
+  offered=" $(complete_words "$c" --) "
+  for option in $("$zrutil" help "$c" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u) --help; do
+    [[ $offered == *" $option "* ]] || fail "zrutil $c: $option is not offered ($offered)"
+  done
+done
+
+# A table of typed words and what they complete to.
+while IFS='|' read -r typed expected; do
+  read -ra words <<< "$typed"
+  [[ $typed == *" " ]] && words+=("")
+  got=$(complete_words "${words[@]}")
+  [ "$got" = "$expected" ] || fail "'zrutil $typed' completed to '$got', expected '$expected'"
+done <<'CASES'
+se|send
+--v|--version
+prefs |list show export import delete
+blowfish e|encrypt
+send --t|--timeout
+prefs list |
+CASES
+echo "manual page and completion: ${#commands[@]} commands"

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -279,8 +280,16 @@ TEST_F(SimpleUSBTest, CopiesAndReopeningOwnTheirDescriptors) {
     EXPECT_EQ(usb->getReadTimeout(), 7u);
     EXPECT_EQ(usb->sendToPort("ok", 2), 2ul);
   }
+  // The two writes may reach the master side apart: read until both have come.
   char buf[5] = {};
-  EXPECT_EQ(read(m_pty.master(), buf, 4), 4);
+  size_t got = 0;
+  for (int tries = 0; got < 4 && tries < 100; ++tries) {
+    pollfd p{m_pty.master(), POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    const ssize_t n = read(m_pty.master(), buf + got, 4 - got);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(got, 4u);
   EXPECT_STREQ(buf, "okok");
 }
 

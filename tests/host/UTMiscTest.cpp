@@ -194,22 +194,23 @@ TEST(UTMiscTest, ScaleComesFromTheMeasuringProgramOnce) {
     double scale;
   } cases[] = {
       {nullptr, 1.0},
-      {"#!/bin/sh\necho 1.25\n", 1.25},
-      {"#!/bin/sh\nprintf '  2.5 (of 96 dpi)'\n", 2.5},
-      {"#!/bin/sh\necho not a number\n", 1.0},
-      {"#!/bin/sh\necho 0\n", 1.0},
-      {"#!/bin/sh\necho nan\n", 1.0},
+      {"#!/bin/sh\necho 1.25 > \"$1\"\n", 1.25},
+      {"#!/bin/sh\nprintf '  2.5 (of 96 dpi)' > \"$1\"\n", 2.5},
+      {"#!/bin/sh\necho not a number > \"$1\"\n", 1.0},
+      {"#!/bin/sh\necho 0 > \"$1\"\n", 1.0},
+      {"#!/bin/sh\necho nan > \"$1\"\n", 1.0},
+      {"#!/bin/sh\necho 1.5\n", 1.0},  // printed, not written into the file
       {"#!/bin/sh\nexit 3\n", 1.0},
-      {"#!/bin/sh\nwhile :; do echo 1.5; done\n", 1.5},  // endless output is cut short
   };
   for (const Case& c : cases) {
     ScratchDir app;
     ScopedEnv dir("ZRUTIL_APPDIR", app.path().c_str());
+    std::filesystem::create_directory(app.at("Jobs and Settings"));  // the runtime data folder
     if (c.program) writeExecutable(app.at("getMonitorScale"), c.program);
     const int status = inChild([&] {
       if (GetRealUIScale() != c.scale) return 1;
       // Cached: a changed program is not asked again.
-      writeExecutable(app.at("getMonitorScale"), "#!/bin/sh\necho 3\n");
+      writeExecutable(app.at("getMonitorScale"), "#!/bin/sh\necho 3 > \"$1\"\n");
       return GetRealUIScale() == c.scale ? 0 : 2;
     });
     EXPECT_EQ(status, 0) << (c.program ? c.program : "(none)");

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 // The measuring program's time and the most of its output that is read.
 constexpr unsigned kScaleTimeoutMs = 10000;
-constexpr size_t kScaleOutputLimit = 4096;
+constexpr size_t kScaleOutputLimit = 4096;  // bytes of the scale file read
 
 // The registry's limits on the browser's name and command, in bytes (UTF-16 text).
 constexpr unsigned kBrowserNameBytes = 128;
@@ -105,7 +106,7 @@ bool isRefusedUrl(std::u16string_view url) {
   return false;
 }
 
-// The one number the measuring program printed: blanks, then a decimal number with '.'
+// The one number the measuring program wrote: blanks, then a decimal number with '.'
 // (whatever the locale); what follows it is ignored. False when there is none or it is not a
 // positive finite scale.
 bool parseScale(const std::string& text, double& scale) {
@@ -127,26 +128,30 @@ double measureScale() {
   AString path = program;
   path += u"/getMonitorScale";
   if (!AFilePath(path).exists()) return 1.0;
+  // The program writes the number into the file it is given.
+  AFilePath data;
+  data.GetRuntimeDataFolder();
+  AString output = data;
+  output += u"/monitorscalefactor.txt";
   KXProcess process{AFilePath(path)};
-  process.SetCaptureOutput(1);
+  process.AddParameter(output);
   if (!process.Start(KXProcess::ePriorityNormal)) {
     KX_LOG::KXLogHelper(__FILE__, __LINE__, 'E').Log("cannot start %s", path.toStdString().c_str());
     return 1.0;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kScaleTimeoutMs);
-  std::string output;
-  process.ReadOutput(output, kScaleOutputLimit, kScaleTimeoutMs);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
   int code = 0;
-  if (!process.Wait(static_cast<unsigned>(std::max<long long>(left, 0)), &code)) {
+  if (!process.Wait(kScaleTimeoutMs, &code)) {
     KX_LOG::KXLogHelper(__FILE__, __LINE__, 'E')
         .Log("%s did not end within %u ms", path.toStdString().c_str(), kScaleTimeoutMs);
   }
+  std::ifstream in(FileSystem::toNative(std::u16string_view(
+                       output.GetString(), static_cast<size_t>(output.GetLength()))),
+                   std::ios::binary);
+  std::string text(kScaleOutputLimit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   double scale = 1.0;
-  parseScale(output, scale);
+  parseScale(text, scale);
   return scale;
 }
 

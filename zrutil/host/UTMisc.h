@@ -51,10 +51,11 @@ ZR_API std::string replaceStdStr(const std::string& s, const std::string& from,
                                  const std::string& to);
 
 /// The display scale measured by the program "getMonitorScale" in the executable's folder
-/// (AFilePath::GetExecutableDir): it is started without arguments and without a shell and
-/// must print the scale, a decimal number with '.' (as "1.25"), on its standard output within
-/// 10 seconds. 1.0 when the program is missing, fails, or prints no positive finite number.
-/// Measured once per process; later calls return the cached value.
+/// (AFilePath::GetExecutableDir): it is started, without a shell, with one argument, the path
+/// of "monitorscalefactor.txt" in the runtime data folder, and is waited for at most 10
+/// seconds; then the first number of that file (a decimal number with '.', as "1.25", read
+/// whatever the locale) is the scale. 1.0 when the program is missing or the file holds no
+/// positive finite number. Measured once per process; later calls return the cached value.
 ZR_API double GetRealUIScale();
 /// Always 1.0.
 ZR_API double GetUIScale();

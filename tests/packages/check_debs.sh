@@ -33,7 +33,7 @@ done <<TABLE
 libzrutil0 $lib/libzrutil\.so\.0$ $lib/libzrutil\.so\.$version$ usr/share/doc/libzrutil0/copyright !\.h$ !libzrutil\.so$ !bin/
 libzrutil-dev $lib/libzrutil\.so$ $lib/pkgconfig/zrutil\.pc$ cmake/zrutil/zrutilConfig\.cmake$ cmake/zrutil/zrutilTargets\.cmake$ include/zrutil/zrutil\.h$ !UiTargets !include/zrutil/ui/ !\.so\.0
 zrutil usr/bin/zrutil$ man1/zrutil\.1\.gz$ bash-completion/completions/zrutil$ !\.so
-libzrutil-ui0 $lib/libzrutil-ui\.so\.0$ usr/bin/zrutil-gallery$ man1/zrutil-gallery\.1\.gz$ !\.h$ !libzrutil\.so
+libzrutil-ui0 $lib/libzrutil-ui\.so\.0$ usr/bin/zrutil-gallery$ man1/zrutil-gallery\.1\.gz$ share/zrutil-gallery/skins/Ocean/skin\.ini$ !\.h$ !\.py$ !libzrutil\.so
 libzrutil-ui-dev $lib/libzrutil-ui\.so$ $lib/pkgconfig/zrutil-ui\.pc$ zrutilUiTargets\.cmake$ include/zrutil/ui/ !zrutilConfig\.cmake
 TABLE
 
@@ -49,7 +49,7 @@ done <<TABLE
 libzrutil0 libc6,libsqlite3-0,libudev1,libstdc++6
 libzrutil-dev libzrutil0_(=_$version)
 zrutil libzrutil0_(=_$version),libc6
-libzrutil-ui0 libzrutil0_(=_$version),libqt6widgets6
+libzrutil-ui0 libzrutil0_(=_$version),libqt6widgets6,libxcb1
 libzrutil-ui-dev libzrutil-ui0_(=_$version),libzrutil-dev_(=_$version)
 TABLE
 for entry in libzrutil0:libzrutil libzrutil-ui0:libzrutil-ui; do

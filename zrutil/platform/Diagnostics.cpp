@@ -2,22 +2,19 @@
 #include "zrutil/platform/Diagnostics.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
+
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
 namespace {
 
-// Never destroyed, so that lines reported during static destruction still have a sink.
-std::mutex& sinkMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-
-std::shared_ptr<DiagnosticSink>& installed() {
-  static auto* sink = new std::shared_ptr<DiagnosticSink>(std::make_shared<StandardErrorSink>());
-  return *sink;
+zr::detail::InstalledHandler<DiagnosticSink>& slot() {
+  // Never destroyed, so that users during static destruction still find a handler.
+  static auto* s = new zr::detail::InstalledHandler<DiagnosticSink>(
+      []() -> std::shared_ptr<DiagnosticSink> { return std::make_shared<StandardErrorSink>(); });
+  return *s;
 }
 
 }  // namespace
@@ -25,15 +22,11 @@ std::shared_ptr<DiagnosticSink>& installed() {
 DiagnosticSink::~DiagnosticSink() = default;
 
 std::shared_ptr<DiagnosticSink> DiagnosticSink::install(std::shared_ptr<DiagnosticSink> sink) {
-  if (!sink) sink = std::make_shared<StandardErrorSink>();
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  installed().swap(sink);
-  return sink;
+  return slot().install(std::move(sink));
 }
 
 std::shared_ptr<DiagnosticSink> DiagnosticSink::current() {
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  return installed();
+  return slot().current();
 }
 
 void DiagnosticSink::report(std::string_view line) noexcept {

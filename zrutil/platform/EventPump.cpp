@@ -2,21 +2,19 @@
 #include "zrutil/platform/EventPump.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
+
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
 namespace {
 
-std::mutex& pumpMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<EventPump>& installed() {
-  static std::shared_ptr<EventPump> pump = std::make_shared<SleepingEventPump>();
-  return pump;
+zr::detail::InstalledHandler<EventPump>& slot() {
+  // Never destroyed, so that users during static destruction still find a handler.
+  static auto* s = new zr::detail::InstalledHandler<EventPump>(
+      []() -> std::shared_ptr<EventPump> { return std::make_shared<SleepingEventPump>(); });
+  return *s;
 }
 
 }  // namespace
@@ -24,15 +22,11 @@ std::shared_ptr<EventPump>& installed() {
 EventPump::~EventPump() = default;
 
 std::shared_ptr<EventPump> EventPump::install(std::shared_ptr<EventPump> pump) {
-  if (!pump) pump = std::make_shared<SleepingEventPump>();
-  std::lock_guard<std::mutex> lock(pumpMutex());
-  installed().swap(pump);
-  return pump;
+  return slot().install(std::move(pump));
 }
 
 std::shared_ptr<EventPump> EventPump::current() {
-  std::lock_guard<std::mutex> lock(pumpMutex());
-  return installed();
+  return slot().current();
 }
 
 void SleepingEventPump::pumpFor(unsigned milliseconds) {

@@ -1,20 +1,15 @@
 // The process-wide handler that brings windows to the foreground.
 #include "zrutil/platform/ForegroundWindow.h"
-
-#include <mutex>
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
 namespace {
 
-std::mutex& handlerMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<ForegroundHandler>& installed() {
-  static std::shared_ptr<ForegroundHandler> handler;
-  return handler;
+zr::detail::InstalledHandler<ForegroundHandler>& slot() {
+  // Never destroyed, so that users during static destruction still find the slot.
+  static auto* s = new zr::detail::InstalledHandler<ForegroundHandler>();
+  return *s;
 }
 
 }  // namespace
@@ -23,14 +18,11 @@ ForegroundHandler::~ForegroundHandler() = default;
 
 std::shared_ptr<ForegroundHandler> ForegroundWindow::install(
     std::shared_ptr<ForegroundHandler> handler) {
-  std::lock_guard<std::mutex> lock(handlerMutex());
-  installed().swap(handler);
-  return handler;
+  return slot().install(std::move(handler));
 }
 
 std::shared_ptr<ForegroundHandler> ForegroundWindow::current() {
-  std::lock_guard<std::mutex> lock(handlerMutex());
-  return installed();
+  return slot().current();
 }
 
 bool ForegroundWindow::bringToForeground(unsigned long pid) {

@@ -4,24 +4,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/ConsoleMessageBoxPresenter.h"
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
 namespace {
 
-std::mutex& presenterMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<MessageBoxPresenter>& installed() {
-  static std::shared_ptr<MessageBoxPresenter> presenter =
-      std::make_shared<ConsoleMessageBoxPresenter>();
-  return presenter;
+zr::detail::InstalledHandler<MessageBoxPresenter>& slot() {
+  // Never destroyed, so that users during static destruction still find a handler.
+  static auto* s = new zr::detail::InstalledHandler<MessageBoxPresenter>(
+      []() -> std::shared_ptr<MessageBoxPresenter> {
+        return std::make_shared<ConsoleMessageBoxPresenter>();
+      });
+  return *s;
 }
 
 }  // namespace
@@ -46,15 +44,11 @@ int MessageBoxPresenter::defaultButton(unsigned style) {
 
 std::shared_ptr<MessageBoxPresenter> MessageBoxPresenter::install(
     std::shared_ptr<MessageBoxPresenter> presenter) {
-  if (!presenter) presenter = std::make_shared<ConsoleMessageBoxPresenter>();
-  std::lock_guard<std::mutex> lock(presenterMutex());
-  installed().swap(presenter);
-  return presenter;
+  return slot().install(std::move(presenter));
 }
 
 std::shared_ptr<MessageBoxPresenter> MessageBoxPresenter::current() {
-  std::lock_guard<std::mutex> lock(presenterMutex());
-  return installed();
+  return slot().current();
 }
 
 std::u16string MessageBoxPresenter::applicationTitle() {

@@ -2,9 +2,9 @@
 #include "zrutil/platform/UpdatePromptPresenter.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
@@ -29,15 +29,13 @@ class ConsoleUpdatePromptPresenter : public UpdatePromptPresenter {
   }
 };
 
-std::mutex& presenterMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<UpdatePromptPresenter>& installed() {
-  static std::shared_ptr<UpdatePromptPresenter> presenter =
-      std::make_shared<ConsoleUpdatePromptPresenter>();
-  return presenter;
+zr::detail::InstalledHandler<UpdatePromptPresenter>& slot() {
+  // Never destroyed, so that users during static destruction still find a handler.
+  static auto* s = new zr::detail::InstalledHandler<UpdatePromptPresenter>(
+      []() -> std::shared_ptr<UpdatePromptPresenter> {
+        return std::make_shared<ConsoleUpdatePromptPresenter>();
+      });
+  return *s;
 }
 
 }  // namespace
@@ -46,15 +44,11 @@ UpdatePromptPresenter::~UpdatePromptPresenter() = default;
 
 std::shared_ptr<UpdatePromptPresenter> UpdatePromptPresenter::install(
     std::shared_ptr<UpdatePromptPresenter> presenter) {
-  if (!presenter) presenter = std::make_shared<ConsoleUpdatePromptPresenter>();
-  std::lock_guard<std::mutex> lock(presenterMutex());
-  installed().swap(presenter);
-  return presenter;
+  return slot().install(std::move(presenter));
 }
 
 std::shared_ptr<UpdatePromptPresenter> UpdatePromptPresenter::current() {
-  std::lock_guard<std::mutex> lock(presenterMutex());
-  return installed();
+  return slot().current();
 }
 
 }  // namespace zr::platform

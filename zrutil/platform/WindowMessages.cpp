@@ -1,20 +1,15 @@
 // The process-wide window message handler.
 #include "zrutil/platform/WindowMessages.h"
-
-#include <mutex>
+#include "zrutil/platform/internal/InstalledHandler.h"
 
 namespace zr::platform {
 
 namespace {
 
-std::mutex& handlerMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<WindowMessageHandler>& installed() {
-  static std::shared_ptr<WindowMessageHandler> handler;
-  return handler;
+zr::detail::InstalledHandler<WindowMessageHandler>& slot() {
+  // Never destroyed, so that users during static destruction still find the slot.
+  static auto* s = new zr::detail::InstalledHandler<WindowMessageHandler>();
+  return *s;
 }
 
 }  // namespace
@@ -23,14 +18,11 @@ WindowMessageHandler::~WindowMessageHandler() = default;
 
 std::shared_ptr<WindowMessageHandler> WindowMessages::install(
     std::shared_ptr<WindowMessageHandler> handler) {
-  std::lock_guard<std::mutex> lock(handlerMutex());
-  installed().swap(handler);
-  return handler;
+  return slot().install(std::move(handler));
 }
 
 std::shared_ptr<WindowMessageHandler> WindowMessages::current() {
-  std::lock_guard<std::mutex> lock(handlerMutex());
-  return installed();
+  return slot().current();
 }
 
 bool WindowMessages::send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam,

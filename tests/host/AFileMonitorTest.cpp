@@ -198,16 +198,6 @@ TEST(AFileMonitorTest, StopWithoutStart) {
   EXPECT_EQ(monitor.Stop(), 1);
 }
 
-// Waits generously (the machine may be loaded) for `done`.
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 300; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 TEST(AFileMonitorThreadTest, WorkerReportsWhileHostAddsAndRemoves) {
   ScratchDir scratch;
   const std::string file = scratch.at("job.prn");

@@ -30,15 +30,6 @@ using namespace std::chrono_literals;
 
 const char* const kProbe = ZRUTIL_PROC_PROBE;
 
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
-
 std::map<std::string, std::string> report(const std::string& path) {
   std::map<std::string, std::string> fields;
   std::istringstream in(readAll(path));

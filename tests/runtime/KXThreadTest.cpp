@@ -22,16 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Polls `done` for up to 20 s (a loaded machine is slow, never this slow).
-template <typename F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
-
 // Shared between a test and its thread function.
 struct Shared {
   std::atomic<bool> started{false};

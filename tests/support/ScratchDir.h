@@ -1,5 +1,5 @@
 // Test helpers shared by the suites: a scratch folder per test, a scoped environment variable,
-// a whole file's bytes, and a body run in a forked child.
+// a whole file's bytes, a body run in a forked child, and a wait for a condition.
 //
 //   ScratchDir scratch;                       // /tmp/zrutil-test.XXXXXX, removed afterwards
 //   std::string file = scratch.at("job.prn");
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 /// A new folder under the temporary folder, made with mkdtemp; on destruction it is removed
 /// with everything in it, read-only folders included. Links inside are removed, never followed.
@@ -105,4 +107,15 @@ inline int inChild(const std::function<int()>& body) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1000;
+}
+
+/// Polls `done` every 10 ms until it holds, for up to `seconds` (a loaded machine is slow, never
+/// this slow); returns its last answer.
+template <typename F>
+bool eventually(F done, int seconds = 20) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
 }

@@ -3,7 +3,7 @@
 // found). The job has pages with binary data declared by "%%BeginData:", embedded resources and a
 // few hundred comment lines each; it is written to a temporary folder and deleted afterwards.
 // The same comparison as whole processes: dsc_probe (a host that scans the file with QuickDSC)
-// against spectre_probe (one that loads it with libspectre), timed by wall time, start-up and
+// against ps_load_probe (one that loads it with libspectre), timed by wall time, start-up and
 // exit included. After the runs a table gives the ratios and the peak memory of one scan of the
 // full file and of a tenth of it (the scanner's memory must not grow with the file).
 //
@@ -146,7 +146,7 @@ void Process_QuickDSC(benchmark::State& state) {
 
 #if ZRUTIL_HAVE_SPECTRE
 void Process_Libspectre(benchmark::State& state) {
-  timeProcess(state, {besideThisProgram("spectre_probe"), g_job.full});
+  timeProcess(state, {besideThisProgram("ps_load_probe"), g_job.full});
 }
 #endif
 
@@ -209,7 +209,7 @@ void printReport(const BenchTimes& times) {
   const double ownProcess = at("Process_QuickDSC"), spectreProcess = at("Process_Libspectre");
   if (ownProcess > 0 && spectreProcess > 0) {
     std::printf(
-        "Whole processes (wall): dsc_probe %.1f ms, spectre_probe %.1f ms: spectre/QuickDSC = "
+        "Whole processes (wall): dsc_probe %.1f ms, ps_load_probe %.1f ms: spectre/QuickDSC = "
         "%.1f%s\n",
         ownProcess, spectreProcess, spectreProcess / ownProcess,
         spectreProcess / ownProcess < 10 ? "  BELOW 10" : "");

@@ -11,7 +11,7 @@ set(ZRUTIL_LAYERS platform core archive collections settings geometry curves sec
 set(ZRUTIL_LAYER_platform platform/)
 # Root object, exceptions, pools, locale switchers, strings, and the message boxes that the
 # archive and the path listing use to ask the user.
-set(ZRUTIL_LAYER_core core/ runtime/ZRMessageBox)
+set(ZRUTIL_LAYER_core core/)
 # The archive and its format, files of every kind, paths.
 set(ZRUTIL_LAYER_archive persist/AArchive persist/AFile persist/AFilePath persist/AStringFromPath persist/AMemFile
     persist/AStdioFile persist/AStreamFile persist/internal/)

@@ -38,6 +38,7 @@
 #include "zrutil/core/UnCopyable.h"
 #include "zrutil/core/UnMoveable.h"
 #include "zrutil/core/ZRMemoryReserve.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/curves/BezierCurve.h"
 #include "zrutil/curves/ControlPoint.h"
 #include "zrutil/curves/KXBasePoint.h"

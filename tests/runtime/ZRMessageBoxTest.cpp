@@ -1,6 +1,6 @@
 // Message boxes: the default button of every button set, the forms' texts and style bit,
 // string resources, self-closing boxes, and presenter installation.
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 #include <gtest/gtest.h>
 

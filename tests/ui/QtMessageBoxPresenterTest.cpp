@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/ui/UiInstall.h"
 
 namespace {

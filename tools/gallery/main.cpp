@@ -35,7 +35,7 @@
 #include "zrutil/curves/KXSplineCubic.h"
 #include "zrutil/curves/KXSplineLineSmooth.h"
 #include "zrutil/geometry/AUnits.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/ui/AHistogram.h"
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"

@@ -1,6 +1,6 @@
 // Message boxes: every form reduces to UTF-16 text and caption and goes to the installed
 // presenter with the top bit of the style cleared.
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 #include <cstring>
 #include <string>

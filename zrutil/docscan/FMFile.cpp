@@ -9,7 +9,7 @@
 
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/PosixFile.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 using zr::platform::FileSystem;
 using zr::platform::PosixFile;

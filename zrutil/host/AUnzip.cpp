@@ -8,7 +8,7 @@
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/internal/ZipReader.h"
 #include "zrutil/runtime/KX_LOG.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 using zr::detail::ZipReader;
 using zr::platform::FileSystem;

@@ -18,7 +18,7 @@
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CMemoryException.h"
 #include "zrutil/platform/CodePage.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 namespace format = zr::detail::archive;
 

@@ -10,7 +10,7 @@
 
 #include "zrutil/persist/AArchive.h"
 #include "zrutil/platform/FileSystem.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 
 using zr::platform::FileSystem;
 

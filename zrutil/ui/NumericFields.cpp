@@ -9,7 +9,7 @@
 #include "zrutil/geometry/ACalculator.h"
 #include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/LocaleInfo.h"
-#include "zrutil/runtime/ZRMessageBox.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/ui/CWnd.h"
 
 namespace {

@@ -1,0 +1,5 @@
+// ZRMessageBox's former include path, kept for hosts that include it: the message boxes live in
+// the core layer (the archive and the path listing ask the user through them).
+#pragma once
+
+#include "zrutil/core/ZRMessageBox.h"

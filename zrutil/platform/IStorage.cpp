@@ -4,7 +4,6 @@
 // library: most processes never touch a compound document.
 #include "zrutil/platform/IStorage.h"
 
-#include <dlfcn.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -23,6 +22,7 @@
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/internal/LazyLibrary.h"
 
 namespace zr::platform {
 
@@ -90,33 +90,23 @@ constexpr uint64_t kMaxStream = 0xFFFFFFFFu;
   X(gsf_output_is_closed)        \
   X(gsf_output_size)
 
-struct GsfApi {
-#define ZR_GSF_MEMBER(name) decltype(&::name) name = nullptr;
-  ZR_GSF_FUNCTIONS(ZR_GSF_MEMBER)
-#undef ZR_GSF_MEMBER
-};
+ZR_LAZY_API(GsfApi, ZR_GSF_FUNCTIONS);
 
-// libgsf, loaded and initialised once; null when it cannot be loaded (the library stays loaded
-// for the rest of the process, as a linked one would).
+// libgsf, loaded and initialised once; null when it cannot be loaded.
 const GsfApi* gsf() {
   static const GsfApi* const api = []() -> const GsfApi* {
-    void* handle = ::dlopen(ZRUTIL_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    static GsfApi loaded;
-#define ZR_GSF_LOOKUP(name)                                                  \
-  loaded.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
-  if (!loaded.name) return nullptr;
-    ZR_GSF_FUNCTIONS(ZR_GSF_LOOKUP)
-#undef ZR_GSF_LOOKUP
-    loaded.gsf_init();
+    static const zr::detail::LazyLibrary<GsfApi> library(ZRUTIL_GSF_SONAME);
+    const GsfApi* loaded = library.api();
+    if (!loaded) return nullptr;
+    loaded->gsf_init();
     // A damaged document is reported by the status value; libgsf's complaints about it (its
     // checks of block numbers come as criticals) would only clutter the host's standard error.
-    loaded.g_log_set_handler(
+    loaded->g_log_set_handler(
         "libgsf:msole",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
                                     G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    return &loaded;
+    return loaded;
   }();
   return api;
 }

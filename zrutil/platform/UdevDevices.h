@@ -33,7 +33,8 @@ class ZR_API UdevDevices {
  public:
   /// Appends the present devices that match `query` and have a device node, in udev's order
   /// (by their place in /sys). Devices that cannot be read are skipped. 0, or errno when udev
-  /// cannot be asked at all (`found` is then unchanged).
+  /// cannot be asked at all (`found` is then unchanged): ELIBACC when libudev, opened on the
+  /// first call, cannot be loaded (reported once through DiagnosticSink).
   static int find(const UdevQuery& query, std::vector<UdevDevice>& found);
 };
 

@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "zrutil/platform/Registry.h"
 #include "zrutil/platform/UserFolders.h"
 #include "zrutil/platform/internal/SqliteFaultVfs.h"
+#include "zrutil/platform/internal/SqliteLibrary.h"
 
 namespace zr::detail {
 namespace {
@@ -26,6 +26,11 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kMaxLevelUnits = 255;
 constexpr int kMaxDepth = 512;
+
+// The SQLite functions; called only once openDatabase() found the library loaded.
+const SqliteApi& sql() {
+  return *sqliteLibrary().api();
+}
 
 const char* const kSql[] = {
     "BEGIN IMMEDIATE",
@@ -131,8 +136,8 @@ void RegistryStore::closeDatabase() {
   if (pid_ != static_cast<int>(getpid())) {
     abandonedConnections().push_back(db_);
   } else {
-    for (sqlite3_stmt*& s : stmts_) sqlite3_finalize(s);
-    sqlite3_close_v2(db_);
+    for (sqlite3_stmt*& s : stmts_) sql().sqlite3_finalize(s);
+    sql().sqlite3_close_v2(db_);
   }
   for (sqlite3_stmt*& s : stmts_) s = nullptr;
   db_ = nullptr;
@@ -167,7 +172,7 @@ int RegistryStore::fail(int rc, const char* what, int fallback, bool opening) {
       break;
   }
   if (opening || status == ERROR_BADDB || status == ERROR_CANTOPEN || !db_) {
-    const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    const char* message = db_ ? sql().sqlite3_errmsg(db_) : sql().sqlite3_errstr(rc);
     report("the database '" + path_ + "' is " + (status == ERROR_BADDB ? "damaged" : "unusable") +
            " (" + what + ": " + message + "); registry calls on it fail with status " +
            std::to_string(status));
@@ -184,6 +189,12 @@ int RegistryStore::ensureOpen() {
 }
 
 int RegistryStore::openDatabase() {
+  if (!sqliteLibrary().api()) {
+    report("the SQLite library cannot be loaded (" + sqliteLibrary().error() +
+           "); registry calls on '" + path_ + "' fail with status " +
+           std::to_string(ERROR_CANTOPEN));
+    return ERROR_CANTOPEN;
+  }
   if (int e = createPrivateFile(path_)) {
     report("cannot create the database '" + path_ + "': " + std::strerror(e) +
            "; registry calls on it fail with status " +
@@ -192,27 +203,27 @@ int RegistryStore::openDatabase() {
     return e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path_.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                           zr::detail::sqliteFaultVfs());
+  int rc = sql().sqlite3_open_v2(path_.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                 zr::detail::sqliteFaultVfs());
   db_ = db;
   pid_ = static_cast<int>(getpid());
   if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(db_, 1);
+  sql().sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sql().sqlite3_extended_result_codes(db_, 1);
   // WAL lets readers go on while one process writes; NORMAL synchronisation keeps every
   // committed transaction across a killed process (only a power cut may lose the last ones).
-  rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                    nullptr);
+  rc = sql().sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
+                          nullptr, nullptr);
   if (rc == SQLITE_OK) {
-    rc = sqlite3_exec(db_, (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(), nullptr,
-                      nullptr, nullptr);
-    if (rc != SQLITE_OK && sqlite3_get_autocommit(db_) == 0) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    rc = sql().sqlite3_exec(db_, (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
+                            nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && sql().sqlite3_get_autocommit(db_) == 0) {
+      sql().sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
   }
   for (int i = 0; rc == SQLITE_OK && i < kStmtCount; ++i) {
-    rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
+    rc = sql().sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
   }
   if (rc != SQLITE_OK) return fail(rc, "setup", ERROR_CANTOPEN, true);
   return ERROR_SUCCESS;
@@ -220,23 +231,23 @@ int RegistryStore::openDatabase() {
 
 sqlite3_stmt* RegistryStore::stmt(Stmt which) {
   sqlite3_stmt* s = stmts_[which];
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  sql().sqlite3_reset(s);
+  sql().sqlite3_clear_bindings(s);
   return s;
 }
 
 int RegistryStore::exec(Stmt which) {
   sqlite3_stmt* s = stmt(which);
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
+  const int rc = sql().sqlite3_step(s);
+  sql().sqlite3_reset(s);
   return rc == SQLITE_ROW ? SQLITE_DONE : rc;
 }
 
 namespace {
 // The default value's name is the empty text, never SQL NULL.
 void bindName(sqlite3_stmt* s, int index, std::u16string_view name) {
-  sqlite3_bind_text16(s, index, name.empty() ? u"" : name.data(),
-                      static_cast<int>(name.size() * sizeof(char16_t)), SQLITE_STATIC);
+  sql().sqlite3_bind_text16(s, index, name.empty() ? u"" : name.data(),
+                            static_cast<int>(name.size() * sizeof(char16_t)), SQLITE_STATIC);
 }
 }  // namespace
 
@@ -244,21 +255,21 @@ int RegistryStore::keyExists(int64_t key, bool& exists) {
   exists = key == 0;
   if (key == 0) return SQLITE_OK;
   sqlite3_stmt* s = stmt(kKeyExists);
-  sqlite3_bind_int64(s, 1, key);
-  const int rc = sqlite3_step(s);
+  sql().sqlite3_bind_int64(s, 1, key);
+  const int rc = sql().sqlite3_step(s);
   exists = rc == SQLITE_ROW;
-  sqlite3_reset(s);
+  sql().sqlite3_reset(s);
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int RegistryStore::findChild(int64_t parent, std::u16string_view name, int64_t& id) {
   id = -1;
   sqlite3_stmt* s = stmt(kFindKey);
-  sqlite3_bind_int64(s, 1, parent);
+  sql().sqlite3_bind_int64(s, 1, parent);
   bindName(s, 2, name);
-  const int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) id = sqlite3_column_int64(s, 0);
-  sqlite3_reset(s);
+  const int rc = sql().sqlite3_step(s);
+  if (rc == SQLITE_ROW) id = sql().sqlite3_column_int64(s, 0);
+  sql().sqlite3_reset(s);
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -272,7 +283,7 @@ int RegistryStore::writeTransaction(const std::function<int()>& body) {
     status = fail(rc, "commit", ERROR_CANTWRITE);
   }
   // fail() may have closed a damaged database, which rolls its transaction back.
-  if (db_ && sqlite3_get_autocommit(db_) == 0) exec(kRollback);
+  if (db_ && sql().sqlite3_get_autocommit(db_) == 0) exec(kRollback);
   return status;
 }
 
@@ -315,12 +326,12 @@ int RegistryStore::walkPath(int64_t parent, const std::vector<std::u16string_vie
     if (next < 0) {
       if (!make) return ERROR_FILE_NOT_FOUND;
       sqlite3_stmt* s = stmt(kInsertKey);
-      sqlite3_bind_int64(s, 1, at);
+      sql().sqlite3_bind_int64(s, 1, at);
       bindName(s, 2, level);
-      const int rc = sqlite3_step(s);
-      sqlite3_reset(s);
+      const int rc = sql().sqlite3_step(s);
+      sql().sqlite3_reset(s);
       if (rc != SQLITE_DONE) return fail(rc, "create key", ERROR_CANTWRITE);
-      next = sqlite3_last_insert_rowid(db_);
+      next = sql().sqlite3_last_insert_rowid(db_);
       created = true;
     }
     at = next;
@@ -350,14 +361,14 @@ int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type
   if (int status = ensureOpen()) return status;
   static const unsigned char empty = 0;
   sqlite3_stmt* s = stmt(kSetValue);
-  sqlite3_bind_int64(s, 1, key);
+  sql().sqlite3_bind_int64(s, 1, key);
   bindName(s, 2, name);
-  sqlite3_bind_int(s, 3, static_cast<int>(type));
-  sqlite3_bind_blob64(s, 4, data ? data : &empty, size, SQLITE_STATIC);
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
+  sql().sqlite3_bind_int(s, 3, static_cast<int>(type));
+  sql().sqlite3_bind_blob64(s, 4, data ? data : &empty, size, SQLITE_STATIC);
+  const int rc = sql().sqlite3_step(s);
+  sql().sqlite3_reset(s);
   if (rc != SQLITE_DONE) return fail(rc, "write value", ERROR_CANTWRITE);
-  return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  return sql().sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 int RegistryStore::checkKey(int64_t key, const char* what) {
@@ -371,30 +382,30 @@ int RegistryStore::listValues(int64_t key,
                               std::vector<std::tuple<std::u16string, unsigned, uint64_t>>& values) {
   if (int status = checkKey(key, "list values")) return status;
   sqlite3_stmt* s = stmt(kListValues);
-  sqlite3_bind_int64(s, 1, key);
+  sql().sqlite3_bind_int64(s, 1, key);
   int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* name = static_cast<const char16_t*>(sqlite3_column_text16(s, 0));
-    const int bytes = sqlite3_column_bytes16(s, 0);
+  while ((rc = sql().sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* name = static_cast<const char16_t*>(sql().sqlite3_column_text16(s, 0));
+    const int bytes = sql().sqlite3_column_bytes16(s, 0);
     values.emplace_back(std::u16string(name ? name : u"", static_cast<size_t>(bytes) / 2),
-                        static_cast<unsigned>(sqlite3_column_int(s, 1)),
-                        static_cast<uint64_t>(sqlite3_column_int64(s, 2)));
+                        static_cast<unsigned>(sql().sqlite3_column_int(s, 1)),
+                        static_cast<uint64_t>(sql().sqlite3_column_int64(s, 2)));
   }
-  sqlite3_reset(s);
+  sql().sqlite3_reset(s);
   return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "list values", ERROR_CANTREAD);
 }
 
 int RegistryStore::listKeys(int64_t key, std::vector<std::u16string>& names) {
   if (int status = checkKey(key, "list keys")) return status;
   sqlite3_stmt* s = stmt(kListKeys);
-  sqlite3_bind_int64(s, 1, key);
+  sql().sqlite3_bind_int64(s, 1, key);
   int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* name = static_cast<const char16_t*>(sqlite3_column_text16(s, 0));
-    const int bytes = sqlite3_column_bytes16(s, 0);
+  while ((rc = sql().sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* name = static_cast<const char16_t*>(sql().sqlite3_column_text16(s, 0));
+    const int bytes = sql().sqlite3_column_bytes16(s, 0);
     names.emplace_back(name ? name : u"", static_cast<size_t>(bytes) / 2);
   }
-  sqlite3_reset(s);
+  sql().sqlite3_reset(s);
   return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "list keys", ERROR_CANTREAD);
 }
 
@@ -403,26 +414,26 @@ int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& t
   if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
   sqlite3_stmt* s = stmt(kGetValue);
-  sqlite3_bind_int64(s, 1, key);
+  sql().sqlite3_bind_int64(s, 1, key);
   bindName(s, 2, name);
-  const int rc = sqlite3_step(s);
+  const int rc = sql().sqlite3_step(s);
   if (rc != SQLITE_ROW) return fail(rc, "read value", ERROR_CANTREAD);
   int status = ERROR_SUCCESS;
-  if (sqlite3_column_int(s, 0) == 0) {
+  if (sql().sqlite3_column_int(s, 0) == 0) {
     status = ERROR_KEY_DELETED;
-  } else if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
+  } else if (sql().sqlite3_column_type(s, 1) == SQLITE_NULL) {
     status = ERROR_FILE_NOT_FOUND;
   } else {
-    type = static_cast<unsigned>(sqlite3_column_int(s, 1));
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
-    const int n = sqlite3_column_bytes(s, 2);
+    type = static_cast<unsigned>(sql().sqlite3_column_int(s, 1));
+    const auto* bytes = static_cast<const unsigned char*>(sql().sqlite3_column_blob(s, 2));
+    const int n = sql().sqlite3_column_bytes(s, 2);
     if (n > 0 && !bytes) {
       status = ERROR_NOT_ENOUGH_MEMORY;
     } else {
       data.assign(bytes, bytes + n);
     }
   }
-  sqlite3_reset(s);
+  sql().sqlite3_reset(s);
   return status;
 }
 
@@ -434,12 +445,12 @@ int RegistryStore::deleteValue(int64_t key, std::u16string_view name) {
     if (int rc = keyExists(key, exists)) return fail(rc, "read", ERROR_CANTREAD);
     if (!exists) return ERROR_KEY_DELETED;
     sqlite3_stmt* s = stmt(kDeleteValue);
-    sqlite3_bind_int64(s, 1, key);
+    sql().sqlite3_bind_int64(s, 1, key);
     bindName(s, 2, name);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
+    const int rc = sql().sqlite3_step(s);
+    sql().sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc, "delete value", ERROR_CANTWRITE);
-    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return sql().sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
 
@@ -452,16 +463,16 @@ int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
     bool created = false;
     if (int status = walkPath(parent, levels, false, at, created)) return status;
     sqlite3_stmt* s = stmt(kHasChildren);
-    sqlite3_bind_int64(s, 1, at);
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
+    sql().sqlite3_bind_int64(s, 1, at);
+    int rc = sql().sqlite3_step(s);
+    sql().sqlite3_reset(s);
     if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
     if (rc != SQLITE_DONE) return fail(rc, "read", ERROR_CANTREAD);
     for (Stmt which : {kDeleteKeyValues, kDeleteKey}) {
       s = stmt(which);
-      sqlite3_bind_int64(s, 1, at);
-      rc = sqlite3_step(s);
-      sqlite3_reset(s);
+      sql().sqlite3_bind_int64(s, 1, at);
+      rc = sql().sqlite3_step(s);
+      sql().sqlite3_reset(s);
       if (rc != SQLITE_DONE) return fail(rc, "delete key", ERROR_CANTWRITE);
     }
     return ERROR_SUCCESS;

@@ -2,11 +2,10 @@
 // default VFS's file placed right behind a small header that points at the real methods.
 #include "zrutil/platform/internal/SqliteFaultVfs.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 
 #include "zrutil/platform/internal/FaultInjection.h"
+#include "zrutil/platform/internal/SqliteLibrary.h"
 
 namespace zr::detail {
 
@@ -195,7 +194,9 @@ int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 
 const char* sqliteFaultVfs() {
   static const char* const name = []() -> const char* {
-    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    const SqliteApi* sql = sqliteLibrary().api();
+    if (!sql) return nullptr;
+    sqlite3_vfs* base = sql->sqlite3_vfs_find(nullptr);
     if (!base) return nullptr;
     g_base = base;
     static sqlite3_vfs vfs{};
@@ -216,7 +217,7 @@ const char* sqliteFaultVfs() {
     vfs.xCurrentTime = xCurrentTime;
     vfs.xGetLastError = xGetLastError;
     if (vfs.iVersion >= 2) vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
-    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kName : nullptr;
+    return sql->sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kName : nullptr;
   }();
   return name;
 }

@@ -9,7 +9,8 @@
 namespace zr::detail {
 
 /// The name of the wrapping VFS, registered (not as the default) on first use; null when the
-/// default VFS cannot be found, in which case SQLite's default is used.
+/// default VFS cannot be found (or SQLite cannot be loaded), in which case SQLite's default is
+/// used.
 const char* sqliteFaultVfs();
 
 }  // namespace zr::detail

@@ -5,7 +5,8 @@
 // created exclusively under a temporary name in their folder and renamed into place. No path
 // text below the target is ever handed to the system as a whole, so neither a hostile name nor
 // a link planted in the target (before or during the unpack) leads anywhere outside it. The
-// process's current directory is not touched.
+// process's current directory is not touched. minizip (with zlib) is opened on the first
+// archive opened.
 #include "zrutil/platform/internal/ZipReader.h"
 
 #include <fcntl.h>
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/internal/LazyLibrary.h"
 
 namespace zr::detail {
 
@@ -30,6 +33,37 @@ using platform::FileSystem;
 using platform::PosixFile;
 
 namespace {
+
+#define ZR_MINIZIP_FUNCTIONS(X) \
+  X(fill_fopen64_filefunc)      \
+  X(unzOpen2_64)                \
+  X(unzClose)                   \
+  X(unzGoToFirstFile)           \
+  X(unzGoToNextFile)            \
+  X(unzGetCurrentFileInfo64)    \
+  X(unzOpenCurrentFile)         \
+  X(unzReadCurrentFile)         \
+  X(unzCloseCurrentFile)
+
+ZR_LAZY_API(MinizipApi, ZR_MINIZIP_FUNCTIONS);
+
+// The minizip library, loaded once (the reason it could not be is reported once).
+const zr::detail::LazyLibrary<MinizipApi>& minizip() {
+  static const auto* const library = [] {
+    static const zr::detail::LazyLibrary<MinizipApi> loaded(ZRUTIL_MINIZIP_SONAME);
+    if (!loaded.api()) {
+      platform::DiagnosticSink::report("zrutil unzip: minizip cannot be loaded (" + loaded.error() +
+                                       "); no zip archive can be opened");
+    }
+    return &loaded;
+  }();
+  return *library;
+}
+
+// The functions of the loaded library; only called once an archive is open, so loaded.
+const MinizipApi& unz() {
+  return *minizip().api();
+}
 
 constexpr size_t kBufferSize = 1 << 16;
 constexpr unsigned kDosCodePage = 437;
@@ -121,14 +155,14 @@ class Unpacker {
   // Unpacks the current entry; false when it was refused or failed (and reported).
   bool unpackCurrent() {
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (unz().unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
       return fail("", "an entry of the archive's directory is damaged");
     }
     // The name's length is a 16-bit field of the entry: at most 65,535 bytes.
     std::string stored(info.size_filename, '\0');
-    if (!stored.empty() &&
-        unzGetCurrentFileInfo64(m_zip, &info, stored.data(), static_cast<uLong>(stored.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (!stored.empty() && unz().unzGetCurrentFileInfo64(m_zip, &info, stored.data(),
+                                                         static_cast<uLong>(stored.size()), nullptr,
+                                                         0, nullptr, 0) != UNZ_OK) {
       return fail("", "an entry of the archive's directory is damaged");
     }
     const std::string name = ZipReader::entryName(stored, (info.flag & kFlagUtf8) != 0);
@@ -233,13 +267,13 @@ class Unpacker {
     }
     OwnedFd out(rawFd);
     std::string why;
-    if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
+    if (unz().unzOpenCurrentFile(m_zip) != UNZ_OK) {
       why = "its data cannot be found (damaged local header)";
     } else {
       uint64_t total = 0;
       int rc;
-      while ((rc = unzReadCurrentFile(m_zip, m_buffer.data(),
-                                      static_cast<unsigned>(m_buffer.size()))) > 0) {
+      while ((rc = unz().unzReadCurrentFile(m_zip, m_buffer.data(),
+                                            static_cast<unsigned>(m_buffer.size()))) > 0) {
         size_t done = 0;
         if (int err =
                 PosixFile::writeFully(out.fd, m_buffer.data(), static_cast<size_t>(rc), done)) {
@@ -249,7 +283,7 @@ class Unpacker {
         total += static_cast<uint64_t>(rc);
       }
       if (why.empty() && rc < 0) why = readErrorText(rc);
-      const int closed = unzCloseCurrentFile(m_zip);
+      const int closed = unz().unzCloseCurrentFile(m_zip);
       if (why.empty() && total != info.uncompressed_size) {
         why = "its data ends after " + std::to_string(total) + " of " +
               std::to_string(info.uncompressed_size) + " bytes";
@@ -303,12 +337,16 @@ ZipReader::~ZipReader() {
 
 bool ZipReader::open(const std::string& path, std::string& why) {
   close();
+  if (!minizip().api()) {
+    why = "the zip library cannot be loaded (" + minizip().error() + ")";
+    return false;
+  }
   OpenState state;
   zlib_filefunc64_def functions;
-  fill_fopen64_filefunc(&functions);
+  unz().fill_fopen64_filefunc(&functions);
   functions.zopen64_file = openRegularFile;
   functions.opaque = &state;
-  m_zip = unzOpen2_64(path.c_str(), &functions);
+  m_zip = unz().unzOpen2_64(path.c_str(), &functions);
   if (m_zip) return true;
   why = state.error ? PosixFile::errorText(state.error)
                     : "not a zip archive, or its directory is damaged";
@@ -316,7 +354,7 @@ bool ZipReader::open(const std::string& path, std::string& why) {
 }
 
 void ZipReader::close() {
-  if (m_zip) unzClose(static_cast<unzFile>(m_zip));
+  if (m_zip) unz().unzClose(static_cast<unzFile>(m_zip));
   m_zip = nullptr;
 }
 
@@ -336,10 +374,10 @@ bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProbl
   }
   Unpacker unpacker(zip, root.fd, onProblem);
   bool complete = true;
-  int rc = unzGoToFirstFile(zip);
+  int rc = unz().unzGoToFirstFile(zip);
   while (rc == UNZ_OK) {
     if (!unpacker.unpackCurrent()) complete = false;
-    rc = unzGoToNextFile(zip);
+    rc = unz().unzGoToNextFile(zip);
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE) {
     unpacker.fail("", "the archive's directory is damaged after the last entry read");

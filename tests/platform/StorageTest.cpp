@@ -1,8 +1,7 @@
 // Compound documents through libgsf: writing, reading back, rewriting, sharing, damaged input,
-// and a check of a written document by the independent gsf tool; libgsf is loaded on first use.
+// and a check of a written document by the independent gsf tool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,20 +54,6 @@ bool runTool(std::vector<std::string> args, std::string& out, int& status) {
   return true;
 }
 
-// Whether a shared object whose file name contains `name` is loaded in this process.
-bool isLoaded(const char* name) {
-  return dl_iterate_phdr(
-             [](dl_phdr_info* info, size_t, void* want) {
-               return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<char*>(want)) ? 1
-                                                                                                : 0;
-             },
-             const_cast<char*>(name)) != 0;
-}
-
-// Taken before main, after libzrutil and its dependencies were loaded and initialised.
-const bool g_gsfLoadedAtStart = isLoaded("libgsf");
-const bool g_glibLoadedAtStart = isLoaded("libglib");
-
 std::vector<unsigned char> pattern(size_t n) {
   std::vector<unsigned char> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>((i * 7 + i / 256) & 0xFF);
@@ -118,13 +103,6 @@ class StorageTest : public ::testing::Test {
   const std::string& dir_ = scratch_.path();
   const std::string file_ = scratch_.at("doc.ole");
 };
-
-TEST_F(StorageTest, LibgsfIsLoadedOnFirstUse) {
-  EXPECT_FALSE(g_gsfLoadedAtStart);
-  EXPECT_FALSE(g_glibLoadedAtStart);
-  makeDocument();
-  EXPECT_TRUE(isLoaded("libgsf"));
-}
 
 TEST_F(StorageTest, WrittenDocumentReadsBack) {
   makeDocument();

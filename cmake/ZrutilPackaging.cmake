@@ -5,8 +5,10 @@
 #   tool        zrutil            the tool, its manual page and bash completion
 #   ui_runtime  libzrutil-ui0     the window library and zrutil-gallery
 #   ui_dev      libzrutil-ui-dev  ui headers, its .so link, CMake targets, zrutil-ui.pc
-# Dependencies on other distributions' libraries come from dpkg-shlibdeps; those between these
-# packages name the exact version, as split packages of one source do.
+# Dependencies on other distributions' libraries come from dpkg-shlibdeps, except for the
+# libraries the library opens by soname on first use (zrutil/CMakeLists.txt), which it cannot
+# see: the runtime package depends on the packages that ship those, found below. Those between
+# these packages name the exact version, as split packages of one source do.
 set(ZRUTIL_PACKAGE_MAINTAINER "ZRUTIL maintainers <maintainers@users.noreply.c-seed-c56ac68a.example>"
     CACHE STRING "The Maintainer field of the Debian packages")
 
@@ -67,6 +69,39 @@ applications: strings, persistent objects and their tagged binary archive,
 files and paths, a settings registry kept in SQLite, collections, geometry,
 a calculator with units, transfer curves, Blowfish and MD5, a scanner of
 PostScript DSC comments and small file formats.")
+
+# The package of each library opened at run time: dpkg -S of its real file (tried also without
+# or with /usr, for systems that list their libraries under /lib), without the ":arch" suffix.
+# CPack adds dpkg-shlibdeps' result to these.
+find_program(ZRUTIL_DPKG dpkg)
+mark_as_advanced(ZRUTIL_DPKG)
+if(ZRUTIL_DPKG)
+  get_property(opened_files GLOBAL PROPERTY ZRUTIL_OPENED_LIBRARY_FILES)
+  set(opened_packages "")
+  foreach(file ${opened_files})
+    string(REGEX REPLACE "^/usr/" "/" other ${file})
+    if(other STREQUAL file)
+      set(other /usr${file})
+    endif()
+    set(package "")
+    foreach(path ${file} ${other})
+      execute_process(COMMAND ${ZRUTIL_DPKG} -S ${path} OUTPUT_VARIABLE owner RESULT_VARIABLE rc
+        ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(rc EQUAL 0 AND owner MATCHES "^([^:, ]+)")
+        set(package ${CMAKE_MATCH_1})
+        break()
+      endif()
+    endforeach()
+    if(package)
+      list(APPEND opened_packages ${package})
+    else()
+      message(WARNING "No installed package ships ${file}: the libzrutil0 package will not "
+        "depend on it, though the library opens it at run time")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES opened_packages)
+  list(JOIN opened_packages ", " CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS)
+endif()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION

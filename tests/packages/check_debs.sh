@@ -38,7 +38,9 @@ libzrutil-ui-dev $lib/libzrutil-ui\.so$ $lib/pkgconfig/zrutil-ui\.pc$ zrutilUiTa
 TABLE
 
 # Dependencies: our own packages at the exact version, the system's libraries as
-# dpkg-shlibdeps found them; and the library packages declare their libraries.
+# dpkg-shlibdeps found them, and for the library those it opens by soname at run time (SQLite,
+# libudev, minizip, libgsf), which dpkg-shlibdeps cannot see; and the library packages declare
+# their libraries.
 while read -r package expected; do
   depends=$(dpkg-deb -f "$(deb "$package")" Depends)
   for want in ${expected//,/ }; do
@@ -46,7 +48,7 @@ while read -r package expected; do
     [[ ", $depends," == *", $want"[,\ ]* ]] || fail "$package: Depends '$depends' lacks '$want'"
   done
 done <<TABLE
-libzrutil0 libc6,libsqlite3-0,libudev1,libstdc++6
+libzrutil0 libc6,libstdc++6,libsqlite3-0,libudev1,libminizip1,libgsf-1-114
 libzrutil-dev libzrutil0_(=_$version)
 zrutil libzrutil0_(=_$version),libc6
 libzrutil-ui0 libzrutil0_(=_$version),libqt6widgets6,libxcb1

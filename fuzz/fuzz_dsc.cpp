@@ -2,33 +2,19 @@
 // scratch file in the temporary folder and scanned with QuickDSC; the same bytes go through the
 // value decoder, the UTF-8 conversion and the screen-settings search. Damaged input must give a
 // record or null, never a crash, a hang, an out-of-bounds read or an unbounded allocation.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "zrutil/docscan/QuickDSC.h"
-#include "zrutil/platform/FileSystem.h"
-
-namespace {
-
-const std::string& scratchPath() {
-  static const std::string path =
-      zr::platform::FileSystem::tempDirectory() + "/fuzz_dsc_" + std::to_string(getpid()) + ".ps";
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scratchPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  const std::u16string wide = zr::platform::FileSystem::fromNative(path);
+  const FuzzInputFile file("fuzz_dsc", ".ps", data, size);
+  if (!file.ok()) return 0;
+  const std::u16string& wide = file.wide();
 
   if (DSCInfo* info = QuickDSC(AFilePath(wide.c_str()))) QuickDSCFree(info);
 

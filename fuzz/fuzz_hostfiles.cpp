@@ -3,22 +3,19 @@
 // file; they are also given, as one line, to the Colors.ini line parser, and as the host's
 // message to the building of the update dialog's texts. Any content must give a defined result,
 // never a crash, a hang or an unbounded allocation.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "zrutil/docscan/internal/ColorsIni.h"
 #include "zrutil/host/internal/RemindFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string narrow = "/tmp/fuzz_hostfiles_" + std::to_string(getpid()) + ".txt";
-  static const std::u16string path(narrow.begin(), narrow.end());
-  FILE* f = std::fopen(narrow.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const FuzzInputFile file("fuzz_hostfiles", ".txt", data, size);
+  if (!file.ok()) return 0;
+  const std::u16string& path = file.wide();
 
   zr::detail::ColorTable table;
   zr::detail::readColorsIni(path.c_str(), table);

@@ -1,21 +1,18 @@
 // Fuzz target: a third-party skin's skin.ini. The bytes are written to a scratch file and read as
 // skin.ini, and given, as one line of UTF-16 units, to the line parser. Any content must give a
 // defined result, never a crash, a hang or an unbounded allocation.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "zrutil/ui/internal/SkinIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string narrow = "/tmp/fuzz_skinini_" + std::to_string(getpid()) + ".ini";
-  static const std::u16string path(narrow.begin(), narrow.end());
-  FILE* f = std::fopen(narrow.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const FuzzInputFile file("fuzz_skinini", ".ini", data, size);
+  if (!file.ok()) return 0;
+  const std::u16string& path = file.wide();
   (void)zr::detail::readSkinIni(path.c_str());
 
   std::u16string line(size / 2, u'\0');

@@ -1,22 +1,16 @@
 // Fuzz target: compound documents from outside. The bytes are written to a scratch file, opened
 // read-only as a compound document, and every storage and stream in it is walked and read.
 // Damaged documents must give a status, never a crash, a hang or an unbounded allocation.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "zrutil/platform/CodePage.h"
+#include "FuzzInputFile.h"
 #include "zrutil/platform/IStorage.h"
 
 namespace {
-
-std::u16string scratchPath() {
-  static const std::string path = "/tmp/fuzz_storage_" + std::to_string(getpid()) + ".ole";
-  return zr::platform::CodePage::utf8ToUtf16(path.data(), path.size());
-}
 
 void walk(IStorage* storage, int depth) {
   std::vector<STATSTG> elements;
@@ -47,12 +41,9 @@ void walk(IStorage* storage, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::u16string path = scratchPath();
-  const std::string narrow = zr::platform::CodePage::utf16ToUtf8(path.data(), path.size());
-  FILE* f = std::fopen(narrow.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const FuzzInputFile file("fuzz_storage", ".ole", data, size);
+  if (!file.ok()) return 0;
+  const std::u16string& path = file.wide();
   IStorage* root = nullptr;
   if (StgOpenStorage(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, &root) == S_OK) {
     walk(root, 0);

@@ -1,13 +1,13 @@
 // Fuzz target: text files from outside read line by line. The bytes are written to a scratch
 // file and read back with AStdioFile::ReadString through buffers of several sizes, in the "C"
 // and a UTF-8 locale. Any content must give lines or the end, never a crash or a hang.
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "zrutil/persist/AStdioFile.h"
 #include "zrutil/platform/CException.h"
 
@@ -30,12 +30,9 @@ void readAll(const std::u16string& path, unsigned bufferSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string narrow = "/tmp/fuzz_textfile_" + std::to_string(getpid()) + ".txt";
-  static const std::u16string path(narrow.begin(), narrow.end());
-  FILE* f = std::fopen(narrow.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const FuzzInputFile file("fuzz_textfile", ".txt", data, size);
+  if (!file.ok()) return 0;
+  const std::u16string& path = file.wide();
   const char* locales[] = {"C", "C.UTF-8"};
   for (const char* locale : locales) {
     std::setlocale(LC_CTYPE, locale);

@@ -243,16 +243,18 @@ TEST_F(ArchiveTest, DamagedStringsRaise) {
     ar >> s;
     EXPECT_TRUE(s == u"A");
   });
-  for (int zeroAt = 0; zeroAt <= 9; ++zeroAt) {
-    std::u16string units = u"abcdefghi";
-    if (zeroAt < 9) units[static_cast<size_t>(zeroAt)] = 0;
-    const AString text(units.data(), 9);
+  // 20 units: blocks of eight and a tail of four are searched.
+  for (int zeroAt = 0; zeroAt <= 20; ++zeroAt) {
+    std::u16string units = u"abcdefghijklmnopqrst";
+    if (zeroAt < 20) units[static_cast<size_t>(zeroAt)] = 0;
+    const AString text(units.data(), 20);
     loadBytes(storeBytes([&](AArchive& ar) { ar << text; }), [&](AArchive& ar) {
       AString s;
       ar >> s;
       EXPECT_EQ(s.GetLength(), zeroAt) << zeroAt;
+      EXPECT_TRUE(s == AString(units.data(), zeroAt)) << zeroAt;
     });
-    Bytes raw = unhex("FF FE FF 09");
+    Bytes raw = unhex("FF FE FF 14");
     for (char16_t u : units) {
       raw.push_back(static_cast<unsigned char>(u & 0xFF));
       raw.push_back(static_cast<unsigned char>(u >> 8));

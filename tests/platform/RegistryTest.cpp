@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,43 @@ TEST_F(RegistryTest, ValuesAndSubkeysAreListedByName) {
   EXPECT_EQ(zr::platform::enumValues(readOnly, values), ERROR_ACCESS_DENIED);
   RegCloseKey(readOnly);
   EXPECT_EQ(zr::platform::enumKeys(readOnly, keys), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, SeveralValuesAreReadInOneStep) {
+  HKEY key = create(HKEY_CURRENT_USER, u"Software\\Acme\\Designer");
+  const unsigned char blob[3] = {1, 2, 3};
+  ASSERT_EQ(RegSetValueEx(key, u"Item", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+  const std::u16string_view names[] = {u"item", u"Missing", u"Empty"};
+  std::vector<zr::platform::RegValueRead> values;
+  ASSERT_EQ(zr::platform::queryValues(key, names, values), ERROR_SUCCESS);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].status, ERROR_SUCCESS);
+  EXPECT_EQ(values[0].type, REG_BINARY);
+  EXPECT_EQ(values[0].data, std::vector<unsigned char>(blob, blob + 3));
+  EXPECT_EQ(values[1].status, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(values[2].status, ERROR_SUCCESS);
+  EXPECT_TRUE(values[2].data.empty());
+
+  // The calls after a read in one step still see later writes (the read ended).
+  const unsigned char other[1] = {9};
+  ASSERT_EQ(RegSetValueEx(key, u"Item", 0, REG_BINARY, other, 1), ERROR_SUCCESS);
+  ASSERT_EQ(zr::platform::queryValues(key, names, values), ERROR_SUCCESS);
+  EXPECT_EQ(values[0].data, std::vector<unsigned char>(other, other + 1));
+
+  HKEY writeOnly = nullptr;
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Acme\\Designer", 0, KEY_SET_VALUE, &writeOnly),
+      ERROR_SUCCESS);
+  EXPECT_EQ(zr::platform::queryValues(writeOnly, names, values), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(values.empty());
+  RegCloseKey(writeOnly);
+
+  ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\Acme\\Designer"), ERROR_SUCCESS);
+  EXPECT_EQ(zr::platform::queryValues(key, names, values), ERROR_KEY_DELETED);
+  RegCloseKey(key);
+  EXPECT_EQ(zr::platform::queryValues(key, names, values), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(RegistryTest, StatusesOfRefusedCalls) {

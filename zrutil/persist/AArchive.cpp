@@ -10,15 +10,19 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/ARoot.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/persist/AFile.h"
 #include "zrutil/persist/AStreamFile.h"
 #include "zrutil/persist/internal/ArchiveFormat.h"
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CMemoryException.h"
 #include "zrutil/platform/CodePage.h"
-#include "zrutil/core/ZRMessageBox.h"
 
 namespace format = zr::detail::archive;
 
@@ -46,6 +50,15 @@ enum : int { kCount = 0, kCountPos = 1, kTagPos = 2, kTagsRead = 3, kEntries = 4
 inline size_t unitsBeforeZero(const void* units, size_t n) {
   const auto* p = static_cast<const unsigned char*>(units);
   size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units per step: stored strings rarely hold a 0, so the whole text is looked at.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
+    if (m) return i + static_cast<size_t>(std::countr_zero(m)) / 2;
+  }
+#endif
   for (; i + 4 <= n; i += 4) {
     uint64_t w;
     std::memcpy(&w, p + 2 * i, 8);
@@ -229,23 +242,29 @@ void AArchive::writeAt(unsigned long long pos, const void* data, unsigned size) 
 // --- strings ------------------------------------------------------------------------------
 
 namespace {
-// Copies `n` bytes exactly, with fixed-size moves: for the few dozen bytes of a typical string
-// this is several times faster than the string instruction the compiler would otherwise inline.
-inline void copyShort(void* to, const void* from, size_t n) {
+// Copies the units at `from` up to the first 0 unit, at most `n` of them, to `to` (any
+// alignment, room for `n` units) and returns how many were copied. One pass: each block is
+// tested as it is copied, so short strings are read once.
+inline size_t copyUnitsBeforeZero(void* to, const void* from, size_t n) {
   auto* d = static_cast<unsigned char*>(to);
-  auto* s = static_cast<const unsigned char*>(from);
-  if (n >= 16) {
-    for (; n > 16; n -= 16, d += 16, s += 16) std::memcpy(d, s, 16);
-    std::memcpy(d + n - 16, s + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(d, s, 8);
-    std::memcpy(d + n - 8, s + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(d, s, 4);
-    std::memcpy(d + n - 4, s + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  const auto* p = static_cast<const unsigned char*>(from);
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
+    // Units after a 0 are copied too: they lie within the `n` the target has room for.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), v);
+    if (m) return i + static_cast<size_t>(std::countr_zero(m)) / 2;
   }
+#endif
+  for (; i < n; ++i) {
+    if ((p[2 * i] | p[2 * i + 1]) == 0) return i;
+    d[2 * i] = p[2 * i];
+    d[2 * i + 1] = p[2 * i + 1];
+  }
+  return n;
 }
 }  // namespace
 
@@ -266,22 +285,23 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
   if (ar.IsLoading()) ar.throwCause(CArchiveException::readOnly);
   const char16_t* text = s.GetString();
   if (ar.IsUnicode()) {
-    // The stored text ends at the first 0 character.
-    const size_t n = unitsBeforeZero(text, static_cast<size_t>(s.GetLength()));
-    const size_t bytes = n * sizeof(char16_t);
-    // Short strings, the common case, go into the buffer in one step: the marker (FF FEFF),
-    // a one-byte length and the units.
+    // The stored text ends at the first 0 character. Short strings, the common case, go into
+    // the buffer in one step: the marker (FF FEFF), a one-byte length and the units, found
+    // and copied in one pass.
+    const auto length = static_cast<size_t>(s.GetLength());
     unsigned char* out;
-    if (n < format::kStringLength16 &&
-        (out = ar.Reserve(static_cast<unsigned>(4 + bytes))) != nullptr) {
+    if (length < format::kStringLength16 &&
+        (out = ar.Reserve(static_cast<unsigned>(4 + length * sizeof(char16_t)))) != nullptr) {
+      const size_t n = copyUnitsBeforeZero(out + 4, text, length);
       out[0] = 0xFF;
       out[1] = 0xFE;
       out[2] = 0xFF;
       out[3] = static_cast<unsigned char>(n);
-      copyShort(out + 4, text, bytes);
-      ar.Commit(static_cast<unsigned>(4 + bytes));
+      ar.Commit(static_cast<unsigned>(4 + n * sizeof(char16_t)));
       return ar;
     }
+    const size_t n = unitsBeforeZero(text, length);
+    const size_t bytes = n * sizeof(char16_t);
     ar << format::kStringLength16 << format::kUnicodeMarker;
     ar.writeStringLength(n);
     ar.Write(text, static_cast<unsigned>(bytes));
@@ -299,17 +319,10 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
 }
 
 namespace {
-// Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit. The
-// source is searched, not the fresh copy: reading back just-written bytes would stall.
+// Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit.
 void assignUnits(AString& s, const unsigned char* units, size_t n) {
-  const size_t len = unitsBeforeZero(units, n);
-  char16_t* buf = s.GetBufferSetLength(static_cast<int>(len));
-  if (len < 255) {
-    copyShort(buf, units, len * sizeof(char16_t));
-  } else {
-    std::memcpy(buf, units, len * sizeof(char16_t));
-  }
-  s.ReleaseBuffer(static_cast<int>(len));
+  char16_t* buf = s.GetBufferSetLength(static_cast<int>(n));
+  s.ReleaseBuffer(static_cast<int>(copyUnitsBeforeZero(buf, units, n)));
 }
 }  // namespace
 

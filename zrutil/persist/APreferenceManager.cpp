@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "zrutil/collections/ADWordArray.h"
@@ -16,6 +18,7 @@
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
+#include "zrutil/platform/Registry.h"
 
 APreferenceManager* APreferenceManager::s_pSelf = nullptr;
 
@@ -207,10 +210,18 @@ AArchive* APreferenceManager::openItem(int storing, const AString& name, int use
   const LSTATUS status = self->withPreferencesKey(useAppKey, [&](HKEY key) {
     return zr::platform::queryValue(key, name.GetString(), type, stored);
   });
-  if (status != ERROR_SUCCESS || type != REG_BINARY || stored.empty() ||
-      stored.size() > 0xFFFFFFFFu) {
-    return nullptr;
-  }
+  if (status != ERROR_SUCCESS) return nullptr;
+  return openStoredItem(name, useAppKey, type, stored);
+}
+
+AArchive* APreferenceManager::openStoredItem(const AString& name, int useAppKey, unsigned type,
+                                             const std::vector<unsigned char>& stored) {
+  APreferenceManager* self = s_pSelf;
+  if (!self || self->m_bOpen) return nullptr;
+  if (type != REG_BINARY || stored.empty() || stored.size() > 0xFFFFFFFFu) return nullptr;
+  self->m_bUseAppKey = useAppKey;
+  self->m_bStoring = 0;
+  self->m_strItemName = name;
   const auto size = static_cast<unsigned>(stored.size());
   auto* bytes = static_cast<unsigned char*>(std::malloc(size));
   if (!bytes) return nullptr;
@@ -335,11 +346,23 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
     return 0;
   };
   try {
+    // The class table and the item are read together, so that both come from one state of the
+    // registry even while another process rewrites them.
+    const AString tableName = withClassTable ? name + kClassTableSuffix : AString();
+    const std::u16string_view names[] = {
+        std::u16string_view(name.GetString(), static_cast<size_t>(name.GetLength())),
+        std::u16string_view(tableName.GetString(), static_cast<size_t>(tableName.GetLength()))};
+    std::vector<zr::platform::RegValueRead> values;
+    const LSTATUS status = s_pSelf->withPreferencesKey(1, [&](HKEY key) {
+      return zr::platform::queryValues(
+          key, std::span<const std::u16string_view>(names, withClassTable ? 2 : 1), values);
+    });
+    if (status != ERROR_SUCCESS) return 0;
     ClassLists lists;
     bool haveLists = false;
-    if (withClassTable) {
-      current = name + kClassTableSuffix;
-      if (AArchive* table = openItem(0, current, 1)) {
+    if (withClassTable && values[1].status == ERROR_SUCCESS) {
+      current = tableName;
+      if (AArchive* table = openStoredItem(current, 1, values[1].type, values[1].data)) {
         lists.names.torviSerialize(*table);
         lists.schemas.torviSerialize(*table);
         haveLists = true;
@@ -347,7 +370,8 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
       }
     }
     current = name;
-    AArchive* ar = openItem(0, name, 1);
+    if (values[0].status != ERROR_SUCCESS) return 0;
+    AArchive* ar = openStoredItem(name, 1, values[0].type, values[0].data);
     if (!ar) return 0;
     if (haveLists) giveClassTable(*ar, lists, *s_pSelf->m_pScratch);
     const int result = object->torviSerialize(*ar);

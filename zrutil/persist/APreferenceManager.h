@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/Registry.h"
@@ -106,6 +107,10 @@ class ZR_API APreferenceManager {
   /// Detaches the memory file's bytes (the caller frees them) and leaves it empty, growing in
   /// steps of 512.
   unsigned char* takeBytes(unsigned& length);
+  /// Opens item `name` for reading from bytes already read from the registry (`type` and
+  /// `stored` as queried): null when they are not a binary item.
+  static AArchive* openStoredItem(const AString& name, int useAppKey, unsigned type,
+                                  const std::vector<unsigned char>& stored);
   /// Reads item `name` into `object` (with the class table lists when given); the catching
   /// and deletion of damaged items are done here.
   static int readObject(ARoot* object, const AString& name, bool withClassTable);

@@ -119,6 +119,26 @@ LSTATUS zr::platform::queryValue(HKEY key, const char16_t* name, unsigned& type,
   return at.store->queryValue(at.id, view(name), type, data);
 }
 
+LSTATUS zr::platform::queryValues(HKEY key, std::span<const std::u16string_view> names,
+                                  std::vector<RegValueRead>& values) {
+  values.clear();
+  std::vector<RegistryStore::ValueRead> read(names.size());
+  {
+    std::lock_guard lock(registryMutex());
+    Resolved at;
+    if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+    if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LSTATUS status = at.store->queryValues(at.id, names.data(), names.size(), read.data())) {
+      return status;
+    }
+  }
+  values.reserve(read.size());
+  for (RegistryStore::ValueRead& r : read) {
+    values.push_back({static_cast<LSTATUS>(r.status), r.type, std::move(r.data)});
+  }
+  return ERROR_SUCCESS;
+}
+
 LSTATUS zr::platform::enumValues(HKEY key, std::vector<RegValueInfo>& values) {
   std::lock_guard lock(registryMutex());
   Resolved at;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,20 @@ namespace zr::platform {
 /// another process may separate): its type into `type` and its bytes into `data`.
 ZR_API LSTATUS queryValue(HKEY key, const char16_t* name, unsigned& type,
                           std::vector<unsigned char>& data);
+/// One value read by queryValues: whether it was there (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND),
+/// its type and its bytes.
+struct RegValueRead {
+  LSTATUS status = ERROR_SUCCESS;
+  unsigned type = REG_NONE;
+  std::vector<unsigned char> data;
+};
+/// Reads several values of `key` in one step, so that all of them come from one state of the
+/// registry even while another process writes (a value and the one that describes it stay a
+/// pair). `values` gets one entry per name. The result is the status of the call as a whole
+/// (handle, access, ERROR_KEY_DELETED, a read that failed); a missing value only shows in its
+/// own entry.
+ZR_API LSTATUS queryValues(HKEY key, std::span<const std::u16string_view> names,
+                           std::vector<RegValueRead>& values);
 /// One value of a key as enumValues reports it.
 struct RegValueInfo {
   std::u16string name;

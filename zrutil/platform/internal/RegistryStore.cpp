@@ -16,6 +16,7 @@
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/PosixFile.h"
 #include "zrutil/platform/Registry.h"
+#include "zrutil/platform/SystemInfo.h"
 #include "zrutil/platform/UserFolders.h"
 #include "zrutil/platform/internal/SqliteFaultVfs.h"
 #include "zrutil/platform/internal/SqliteLibrary.h"
@@ -34,6 +35,7 @@ const SqliteApi& sql() {
 
 const char* const kSql[] = {
     "BEGIN IMMEDIATE",
+    "BEGIN",
     "COMMIT",
     "ROLLBACK",
     "SELECT id FROM keys WHERE parent = ?1 AND name = ?2",
@@ -133,7 +135,7 @@ RegistryStore::~RegistryStore() {
 
 void RegistryStore::closeDatabase() {
   if (!db_) return;
-  if (pid_ != static_cast<int>(getpid())) {
+  if (pid_ != zr::platform::SystemInfo::processId()) {
     abandonedConnections().push_back(db_);
   } else {
     for (sqlite3_stmt*& s : stmts_) sql().sqlite3_finalize(s);
@@ -183,7 +185,7 @@ int RegistryStore::fail(int rc, const char* what, int fallback, bool opening) {
 }
 
 int RegistryStore::ensureOpen() {
-  if (db_ && pid_ == static_cast<int>(getpid())) return ERROR_SUCCESS;
+  if (db_ && pid_ == zr::platform::SystemInfo::processId()) return ERROR_SUCCESS;
   if (db_) closeDatabase();  // inherited through fork: make our own connection
   return openDatabase();
 }
@@ -207,7 +209,7 @@ int RegistryStore::openDatabase() {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                  zr::detail::sqliteFaultVfs());
   db_ = db;
-  pid_ = static_cast<int>(getpid());
+  pid_ = zr::platform::SystemInfo::processId();
   if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);
   sql().sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sql().sqlite3_extended_result_codes(db_, 1);
@@ -413,6 +415,38 @@ int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& t
                               std::vector<unsigned char>& data) {
   if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
+  return readValue(key, name, type, data);
+}
+
+int RegistryStore::queryValues(int64_t key, const std::u16string_view* names, size_t count,
+                               ValueRead* values) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!wellFormed(names[i])) return ERROR_INVALID_PARAMETER;
+  }
+  if (int status = ensureOpen()) return status;
+  // A deferred transaction: the first read takes the read lock and every later one sees the
+  // same state of the database, whatever other processes commit meanwhile.
+  int rc = exec(kBeginRead);
+  if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTREAD);
+  int status = ERROR_SUCCESS;
+  for (size_t i = 0; i < count && status == ERROR_SUCCESS; ++i) {
+    values[i].status = readValue(key, names[i], values[i].type, values[i].data);
+    // Anything but a missing value (a deleted key, a failed read) ends the whole call.
+    if (values[i].status != ERROR_FILE_NOT_FOUND) status = values[i].status;
+  }
+  // fail() may have closed a damaged database, which ended the transaction.
+  if (db_ && sqlite3_get_autocommit(db_) == 0) {
+    rc = exec(kCommit);
+    if (rc != SQLITE_DONE) {
+      if (db_ && sqlite3_get_autocommit(db_) == 0) exec(kRollback);
+      if (status == ERROR_SUCCESS) status = fail(rc, "end read", ERROR_CANTREAD);
+    }
+  }
+  return status;
+}
+
+int RegistryStore::readValue(int64_t key, std::u16string_view name, unsigned& type,
+                             std::vector<unsigned char>& data) {
   sqlite3_stmt* s = stmt(kGetValue);
   sql().sqlite3_bind_int64(s, 1, key);
   bindName(s, 2, name);

@@ -54,6 +54,18 @@ class RegistryStore {
   /// Reads value `name` of key `key` into `type` and `data`.
   int queryValue(int64_t key, std::u16string_view name, unsigned& type,
                  std::vector<unsigned char>& data);
+  /// One value read by queryValues: its status (0, ERROR_FILE_NOT_FOUND, ERROR_KEY_DELETED or
+  /// the failure of the read), type and bytes.
+  struct ValueRead {
+    int status = 0;
+    unsigned type = 0;
+    std::vector<unsigned char> data;
+  };
+  /// Reads values `names[0..count)` of key `key` in one read transaction, so that they come
+  /// from one state of the database while other processes write. The result is the status of
+  /// the call as a whole (opening, ERROR_KEY_DELETED, a failed read); a value that is missing
+  /// is only reported in its own entry of `values`.
+  int queryValues(int64_t key, const std::u16string_view* names, size_t count, ValueRead* values);
   int deleteValue(int64_t key, std::u16string_view name);
   /// The values of `key` (name, type, size in bytes) and the names of its subkeys, ordered by
   /// name. Status.
@@ -66,6 +78,7 @@ class RegistryStore {
  private:
   enum Stmt {
     kBegin,
+    kBeginRead,
     kCommit,
     kRollback,
     kFindKey,
@@ -94,6 +107,9 @@ class RegistryStore {
   sqlite3_stmt* stmt(Stmt which);
   int exec(Stmt which);
   int keyExists(int64_t key, bool& exists);
+  /// Reads one value (the database open).
+  int readValue(int64_t key, std::u16string_view name, unsigned& type,
+                std::vector<unsigned char>& data);
   /// Opens the database and checks that `key` still exists: ERROR_KEY_DELETED when not.
   int checkKey(int64_t key, const char* what);
   int findChild(int64_t parent, std::u16string_view name, int64_t& id);

@@ -435,10 +435,10 @@ int RegistryStore::queryValues(int64_t key, const std::u16string_view* names, si
     if (values[i].status != ERROR_FILE_NOT_FOUND) status = values[i].status;
   }
   // fail() may have closed a damaged database, which ended the transaction.
-  if (db_ && sqlite3_get_autocommit(db_) == 0) {
+  if (db_ && sql().sqlite3_get_autocommit(db_) == 0) {
     rc = exec(kCommit);
     if (rc != SQLITE_DONE) {
-      if (db_ && sqlite3_get_autocommit(db_) == 0) exec(kRollback);
+      if (db_ && sql().sqlite3_get_autocommit(db_) == 0) exec(kRollback);
       if (status == ERROR_SUCCESS) status = fail(rc, "end read", ERROR_CANTREAD);
     }
   }

@@ -41,35 +41,10 @@ void growing(F&& grow) {
     AfxThrowMemoryException();
   }
 }
+
 // Entries of the tag stack per open section.
 enum : int { kCount = 0, kCountPos = 1, kTagPos = 2, kTagsRead = 3, kEntries = 4 };
 
-// Number of UTF-16 units at `units` (any alignment, `n` of them) before the first 0 unit; `n`
-// when there is none. Four units are tested per step: a lane of a 64-bit word is 0 exactly
-// when it is the lowest lane flagged by (w - 0x0001...) & ~w & 0x8000....
-inline size_t unitsBeforeZero(const void* units, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(units);
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Eight units per step: stored strings rarely hold a 0, so the whole text is looked at.
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
-    if (m) return i + static_cast<size_t>(std::countr_zero(m)) / 2;
-  }
-#endif
-  for (; i + 4 <= n; i += 4) {
-    uint64_t w;
-    std::memcpy(&w, p + 2 * i, 8);
-    const uint64_t z = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
-    if (z) return i + static_cast<size_t>(std::countr_zero(z)) / 16;
-  }
-  for (; i < n; ++i) {
-    if ((p[2 * i] | p[2 * i + 1]) == 0) return i;
-  }
-  return n;
-}
 }  // namespace
 
 int AArchive::s_nCurrentVersion = 240;
@@ -242,27 +217,31 @@ void AArchive::writeAt(unsigned long long pos, const void* data, unsigned size) 
 // --- strings ------------------------------------------------------------------------------
 
 namespace {
-// Copies the units at `from` up to the first 0 unit, at most `n` of them, to `to` (any
-// alignment, room for `n` units) and returns how many were copied. One pass: each block is
-// tested as it is copied, so short strings are read once.
-inline size_t copyUnitsBeforeZero(void* to, const void* from, size_t n) {
+// The number of UTF-16 units at `from` (any alignment, `n` of them) before the first 0 unit, or
+// `n` when there is none. With kCopy those units are also copied to `to` (any alignment, room
+// for `n` units) in the same pass, so that a short string is read once.
+template <bool kCopy>
+inline size_t unitsBeforeZero(void* to, const void* from, size_t n) {
   auto* d = static_cast<unsigned char*>(to);
   const auto* p = static_cast<const unsigned char*>(from);
   size_t i = 0;
 #if defined(__SSE2__)
+  // Eight units per step: stored strings rarely hold a 0, so the whole text is looked at.
   const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= n; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
     const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
     // Units after a 0 are copied too: they lie within the `n` the target has room for.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), v);
+    if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), v);
     if (m) return i + static_cast<size_t>(std::countr_zero(m)) / 2;
   }
 #endif
   for (; i < n; ++i) {
     if ((p[2 * i] | p[2 * i + 1]) == 0) return i;
-    d[2 * i] = p[2 * i];
-    d[2 * i + 1] = p[2 * i + 1];
+    if constexpr (kCopy) {
+      d[2 * i] = p[2 * i];
+      d[2 * i + 1] = p[2 * i + 1];
+    }
   }
   return n;
 }
@@ -292,7 +271,7 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
     unsigned char* out;
     if (length < format::kStringLength16 &&
         (out = ar.Reserve(static_cast<unsigned>(4 + length * sizeof(char16_t)))) != nullptr) {
-      const size_t n = copyUnitsBeforeZero(out + 4, text, length);
+      const size_t n = unitsBeforeZero<true>(out + 4, text, length);
       out[0] = 0xFF;
       out[1] = 0xFE;
       out[2] = 0xFF;
@@ -300,7 +279,7 @@ AArchive& operator<<(AArchive& ar, const AString& s) {
       ar.Commit(static_cast<unsigned>(4 + n * sizeof(char16_t)));
       return ar;
     }
-    const size_t n = unitsBeforeZero(text, length);
+    const size_t n = unitsBeforeZero<false>(nullptr, text, length);
     const size_t bytes = n * sizeof(char16_t);
     ar << format::kStringLength16 << format::kUnicodeMarker;
     ar.writeStringLength(n);
@@ -322,7 +301,7 @@ namespace {
 // Sets `s` to the `n` UTF-16 units at `units` (any alignment), up to the first 0 unit.
 void assignUnits(AString& s, const unsigned char* units, size_t n) {
   char16_t* buf = s.GetBufferSetLength(static_cast<int>(n));
-  s.ReleaseBuffer(static_cast<int>(copyUnitsBeforeZero(buf, units, n)));
+  s.ReleaseBuffer(static_cast<int>(unitsBeforeZero<true>(buf, units, n)));
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -48,6 +49,11 @@ const char* const kSql[] = {
     // Always one row: whether the key exists, then the value's type and bytes (NULL: none).
     ("SELECT q.id = 0 OR k.id IS NOT NULL, v.type, v.data FROM (SELECT ?1 AS id) q"
      " LEFT JOIN keys k ON k.id = q.id LEFT JOIN vals v ON v.key = q.id AND v.name = ?2"),
+    // The same for two values of the key.
+    ("SELECT q.id = 0 OR k.id IS NOT NULL, v.type, v.data, w.type, w.data"
+     " FROM (SELECT ?1 AS id) q LEFT JOIN keys k ON k.id = q.id"
+     " LEFT JOIN vals v ON v.key = q.id AND v.name = ?2"
+     " LEFT JOIN vals w ON w.key = q.id AND w.name = ?3"),
     "DELETE FROM vals WHERE key = ?1 AND name = ?2",
     "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
     "DELETE FROM vals WHERE key = ?1",
@@ -415,7 +421,14 @@ int RegistryStore::queryValue(int64_t key, std::u16string_view name, unsigned& t
                               std::vector<unsigned char>& data) {
   if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
   if (int status = ensureOpen()) return status;
-  return readValue(key, name, type, data);
+  ValueRead value;
+  int status = readValues(key, &name, 1, &value);
+  if (status == ERROR_SUCCESS) status = value.status;
+  if (status == ERROR_SUCCESS) {
+    type = value.type;
+    data = std::move(value.data);
+  }
+  return status;
 }
 
 int RegistryStore::queryValues(int64_t key, const std::u16string_view* names, size_t count,
@@ -424,19 +437,20 @@ int RegistryStore::queryValues(int64_t key, const std::u16string_view* names, si
     if (!wellFormed(names[i])) return ERROR_INVALID_PARAMETER;
   }
   if (int status = ensureOpen()) return status;
-  // A deferred transaction: the first read takes the read lock and every later one sees the
-  // same state of the database, whatever other processes commit meanwhile.
-  int rc = exec(kBeginRead);
-  if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTREAD);
+  // One statement reads one state of the database by itself, and reads up to two values; more
+  // are read in a deferred transaction, whose first read takes the read lock for all of them.
+  const bool transaction = count > 2;
+  if (transaction) {
+    const int rc = exec(kBeginRead);
+    if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTREAD);
+  }
   int status = ERROR_SUCCESS;
-  for (size_t i = 0; i < count && status == ERROR_SUCCESS; ++i) {
-    values[i].status = readValue(key, names[i], values[i].type, values[i].data);
-    // Anything but a missing value (a deleted key, a failed read) ends the whole call.
-    if (values[i].status != ERROR_FILE_NOT_FOUND) status = values[i].status;
+  for (size_t i = 0; i < count && status == ERROR_SUCCESS; i += 2) {
+    status = readValues(key, names + i, std::min<size_t>(count - i, 2), values + i);
   }
   // fail() may have closed a damaged database, which ended the transaction.
-  if (db_ && sql().sqlite3_get_autocommit(db_) == 0) {
-    rc = exec(kCommit);
+  if (transaction && db_ && sql().sqlite3_get_autocommit(db_) == 0) {
+    const int rc = exec(kCommit);
     if (rc != SQLITE_DONE) {
       if (db_ && sql().sqlite3_get_autocommit(db_) == 0) exec(kRollback);
       if (status == ERROR_SUCCESS) status = fail(rc, "end read", ERROR_CANTREAD);
@@ -445,26 +459,35 @@ int RegistryStore::queryValues(int64_t key, const std::u16string_view* names, si
   return status;
 }
 
-int RegistryStore::readValue(int64_t key, std::u16string_view name, unsigned& type,
-                             std::vector<unsigned char>& data) {
-  sqlite3_stmt* s = stmt(kGetValue);
+int RegistryStore::readValues(int64_t key, const std::u16string_view* names, size_t count,
+                              ValueRead* values) {
+  sqlite3_stmt* s = stmt(count == 2 ? kGetValuePair : kGetValue);
   sql().sqlite3_bind_int64(s, 1, key);
-  bindName(s, 2, name);
+  for (size_t i = 0; i < count; ++i) bindName(s, static_cast<int>(i) + 2, names[i]);
   const int rc = sql().sqlite3_step(s);
   if (rc != SQLITE_ROW) return fail(rc, "read value", ERROR_CANTREAD);
   int status = ERROR_SUCCESS;
   if (sql().sqlite3_column_int(s, 0) == 0) {
     status = ERROR_KEY_DELETED;
-  } else if (sql().sqlite3_column_type(s, 1) == SQLITE_NULL) {
-    status = ERROR_FILE_NOT_FOUND;
+    for (size_t i = 0; i < count; ++i) values[i].status = ERROR_KEY_DELETED;
   } else {
-    type = static_cast<unsigned>(sql().sqlite3_column_int(s, 1));
-    const auto* bytes = static_cast<const unsigned char*>(sql().sqlite3_column_blob(s, 2));
-    const int n = sql().sqlite3_column_bytes(s, 2);
-    if (n > 0 && !bytes) {
-      status = ERROR_NOT_ENOUGH_MEMORY;
-    } else {
-      data.assign(bytes, bytes + n);
+    for (size_t i = 0; i < count && status == ERROR_SUCCESS; ++i) {
+      const int column = 1 + 2 * static_cast<int>(i);
+      ValueRead& value = values[i];
+      value.status = ERROR_SUCCESS;
+      if (sql().sqlite3_column_type(s, column) == SQLITE_NULL) {
+        value.status = ERROR_FILE_NOT_FOUND;
+        continue;
+      }
+      value.type = static_cast<unsigned>(sql().sqlite3_column_int(s, column));
+      const auto* bytes =
+          static_cast<const unsigned char*>(sql().sqlite3_column_blob(s, column + 1));
+      const int n = sql().sqlite3_column_bytes(s, column + 1);
+      if (n > 0 && !bytes) {
+        status = ERROR_NOT_ENOUGH_MEMORY;
+      } else {
+        value.data.assign(bytes, bytes + n);
+      }
     }
   }
   sql().sqlite3_reset(s);

@@ -86,6 +86,7 @@ class RegistryStore {
     kKeyExists,
     kSetValue,
     kGetValue,
+    kGetValuePair,
     kDeleteValue,
     kHasChildren,
     kDeleteKeyValues,
@@ -107,9 +108,10 @@ class RegistryStore {
   sqlite3_stmt* stmt(Stmt which);
   int exec(Stmt which);
   int keyExists(int64_t key, bool& exists);
-  /// Reads one value (the database open).
-  int readValue(int64_t key, std::u16string_view name, unsigned& type,
-                std::vector<unsigned char>& data);
+  /// Reads one or two (`count`) values of `key` with one statement (the database open): each
+  /// entry of `values` gets its value or ERROR_FILE_NOT_FOUND. The result is ERROR_KEY_DELETED
+  /// when the key is gone, or the failure of the read.
+  int readValues(int64_t key, const std::u16string_view* names, size_t count, ValueRead* values);
   /// Opens the database and checks that `key` still exists: ERROR_KEY_DELETED when not.
   int checkKey(int64_t key, const char* what);
   int findChild(int64_t parent, std::u16string_view name, int64_t& id);

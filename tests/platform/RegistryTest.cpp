@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -308,6 +310,40 @@ TEST_F(RegistryTest, NamesWithUnpairedSurrogatesAreRefused) {
   RegCloseKey(child);
   EXPECT_EQ(query(key, values[0].name.c_str()), std::vector<unsigned char>(four, four + 4));
   RegCloseKey(key);
+}
+
+// Programs of a suite started together meet at the first open of a new database, where
+// switching it to WAL once made all but one of them fail.
+TEST_F(RegistryTest, ProcessesOpeningANewDatabaseAtOnceAllGetIt) {
+  constexpr int kRounds = 40;
+  constexpr int kProcesses = 8;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string db = scratch.at("race" + std::to_string(round) + ".sqlite");
+    ScopedEnv fresh("ZRUTIL_USER_REGISTRY", db.c_str());
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        HKEY key = nullptr;
+        const unsigned value = static_cast<unsigned>(p);
+        const bool ok =
+            RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Acme", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr) == ERROR_SUCCESS &&
+            RegSetValueEx(key, u"n", 0, REG_DWORD, reinterpret_cast<const unsigned char*>(&value),
+                          4) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+  }
+  EXPECT_EQ(failed, 0);
 }
 
 TEST_F(RegistryTest, RootsArePrivateDatabasesThatOutliveTheirConnection) {

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/Diagnostics.h"
@@ -82,6 +84,25 @@ const char* const kSchema =
 std::vector<sqlite3*>& abandonedConnections() {
   static auto* list = new std::vector<sqlite3*>;
   return *list;
+}
+
+// Runs `step` again while SQLite finds the database busy or locked, for at most the busy
+// time-out, pausing a little longer each time; the last result.
+template <class Step>
+int retryWhileBusy(const Step& step) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int rc = step();
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() + pause >= deadline) {
+      return rc;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 std::string envOr(const char* name, const std::string& fallback) {
@@ -221,14 +242,22 @@ int RegistryStore::openDatabase() {
   sql().sqlite3_extended_result_codes(db_, 1);
   // WAL lets readers go on while one process writes; NORMAL synchronisation keeps every
   // committed transaction across a killed process (only a power cut may lose the last ones).
-  rc = sql().sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-                          nullptr, nullptr);
+  // Processes that open a new database at the same moment meet here: switching it to WAL needs
+  // it alone, and SQLite answers "busy" at once instead of waiting when two connections could
+  // wait for each other. Both steps change nothing a second time, so they are tried again.
+  rc = retryWhileBusy([this] {
+    return sql().sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
+                              nullptr, nullptr);
+  });
   if (rc == SQLITE_OK) {
-    rc = sql().sqlite3_exec(db_, (std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;").c_str(),
-                            nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && sql().sqlite3_get_autocommit(db_) == 0) {
-      sql().sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    const std::string schema = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+    rc = retryWhileBusy([this, &schema] {
+      const int step = sql().sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr);
+      if (step != SQLITE_OK && sql().sqlite3_get_autocommit(db_) == 0) {
+        sql().sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      return step;
+    });
   }
   for (int i = 0; rc == SQLITE_OK && i < kStmtCount; ++i) {
     rc = sql().sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);

@@ -188,14 +188,19 @@ void registerAll() {
 #endif
 }
 
+// The store's round trip may take at most this many times the raw SQLite one.
+constexpr double kTargetRatio = 1.5;
+
 void printRatios(const BenchTimes& times) {
   auto own = times.find("write_read_10k/APreferenceManager");
   auto peer = times.find("write_read_10k/sqlite");
   if (own == times.end() || peer == times.end()) return;
   const double ratio = own->second / peer->second;
-  std::printf("\nAPreferenceManager time / raw SQLite time (median CPU ns per iteration)\n");
+  std::printf(
+      "\nAPreferenceManager time / raw SQLite time (median CPU ns per iteration; target %.2f)\n",
+      kTargetRatio);
   std::printf("write_read_10k  %5.2f   (%.0f ns vs %.0f ns)%s\n", ratio, own->second, peer->second,
-              ratio > 2.0 ? "  ABOVE 2" : "");
+              ratio > kTargetRatio ? "  ABOVE TARGET" : "");
   auto archive = times.find("write_read_10k/archive_only");
   if (archive != times.end()) {
     std::printf("of which archive work %.0f ns; the store's registry part / raw SQLite = %.2f\n",

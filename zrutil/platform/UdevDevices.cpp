@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/internal/LazyLibrary.h"
 
 namespace zr::platform {
@@ -37,15 +36,9 @@ ZR_LAZY_API(UdevApi, ZR_UDEV_FUNCTIONS);
 
 // libudev, loaded once; null when it cannot be loaded, which is reported once.
 const UdevApi* udevApi() {
-  static const UdevApi* const api = []() -> const UdevApi* {
-    static const zr::detail::LazyLibrary<UdevApi> library(ZRUTIL_UDEV_SONAME);
-    if (!library.api()) {
-      DiagnosticSink::report("zrutil devices: libudev cannot be loaded (" + library.error() +
-                             "); no USB device is listed");
-    }
-    return library.api();
-  }();
-  return api;
+  static const zr::detail::LazyLibrary<UdevApi> library(
+      ZRUTIL_UDEV_SONAME, "zrutil devices: libudev", "no USB device is listed");
+  return library.api();
 }
 
 // Only objects made through the loaded library are freed here.

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "zrutil/platform/Diagnostics.h"
+
 namespace zr::detail {
 
 namespace {
@@ -37,6 +39,11 @@ void* openLazyLibrary(const char* soname, std::string& error) {
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) error = lastError(soname);
   return handle;
+}
+
+void reportUnloadable(const char* what, const std::string& error, const char* consequence) {
+  zr::platform::DiagnosticSink::report(std::string(what) + " cannot be loaded (" + error + "); " +
+                                       consequence);
 }
 
 void setLazyLibraryFolderForTesting(const std::string& folder) {

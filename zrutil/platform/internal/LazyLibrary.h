@@ -54,19 +54,25 @@ void* openLazyLibrary(const char* soname, std::string& error);
 /// not opened yet are affected.
 ZR_API void setLazyLibraryFolderForTesting(const std::string& folder);
 
+/// Writes "<what> cannot be loaded (<error>); <consequence>" to the diagnostic sink.
+void reportUnloadable(const char* what, const std::string& error, const char* consequence);
+
 /// A library of functions `Api` (declared with ZR_LAZY_API), opened and looked up when the
 /// object is made. Make it a function-local static: C++ then opens it once per process, on the
-/// first call, safely among threads.
+/// first call, safely among threads. With `what` and `consequence`, a library that cannot be
+/// loaded is reported once, through reportUnloadable.
 template <class Api>
 class LazyLibrary {
  public:
-  explicit LazyLibrary(const char* soname) {
-    void* handle = openLazyLibrary(soname, error_);
-    if (!handle) return;
-    LazySymbols lookup(handle);
-    api_.lookupAll(lookup);
-    error_ = lookup.error();
-    loaded_ = error_.empty();
+  explicit LazyLibrary(const char* soname, const char* what = nullptr,
+                       const char* consequence = nullptr) {
+    if (void* handle = openLazyLibrary(soname, error_)) {
+      LazySymbols lookup(handle);
+      api_.lookupAll(lookup);
+      error_ = lookup.error();
+      loaded_ = error_.empty();
+    }
+    if (!loaded_ && what) reportUnloadable(what, error_, consequence ? consequence : "");
   }
   LazyLibrary(const LazyLibrary&) = delete;
   LazyLibrary& operator=(const LazyLibrary&) = delete;

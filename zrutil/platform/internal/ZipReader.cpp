@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/PosixFile.h"
 #include "zrutil/platform/internal/LazyLibrary.h"
@@ -49,15 +48,9 @@ ZR_LAZY_API(MinizipApi, ZR_MINIZIP_FUNCTIONS);
 
 // The minizip library, loaded once (the reason it could not be is reported once).
 const zr::detail::LazyLibrary<MinizipApi>& minizip() {
-  static const auto* const library = [] {
-    static const zr::detail::LazyLibrary<MinizipApi> loaded(ZRUTIL_MINIZIP_SONAME);
-    if (!loaded.api()) {
-      platform::DiagnosticSink::report("zrutil unzip: minizip cannot be loaded (" + loaded.error() +
-                                       "); no zip archive can be opened");
-    }
-    return &loaded;
-  }();
-  return *library;
+  static const zr::detail::LazyLibrary<MinizipApi> library(
+      ZRUTIL_MINIZIP_SONAME, "zrutil unzip: minizip", "no zip archive can be opened");
+  return library;
 }
 
 // The functions of the loaded library; only called once an archive is open, so loaded.

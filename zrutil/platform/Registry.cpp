@@ -43,18 +43,20 @@ std::unordered_map<uintptr_t, Resolved>& handles() {
 // Guarded by registryMutex().
 uint64_t lastHandle = 0;
 
-bool resolve(HKEY key, Resolved& out) {
+// What `key` stands for, when it is a root or an open handle (else ERROR_INVALID_HANDLE) that
+// carries the rights `needed` (else ERROR_ACCESS_DENIED).
+LSTATUS resolve(HKEY key, REGSAM needed, Resolved& out) {
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
     out.store = RegistryStore::forRoot(key == HKEY_CURRENT_USER ? RegistryStore::Root::user
                                                                 : RegistryStore::Root::machine);
     out.id = 0;
     out.access = KEY_ALL_ACCESS;
-    return true;
+    return ERROR_SUCCESS;
   }
   auto it = handles().find(reinterpret_cast<uintptr_t>(key));
-  if (it == handles().end()) return false;
+  if (it == handles().end()) return ERROR_INVALID_HANDLE;
   out = it->second;
-  return true;
+  return (out.access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 std::u16string_view view(const char16_t* s) {
@@ -74,8 +76,7 @@ LSTATUS openOrCreate(HKEY key, const char16_t* subKey, REGSAM access, bool creat
   *result = nullptr;
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (create && !(at.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, create ? KEY_CREATE_SUB_KEY : 0, at)) return status;
   int64_t id = 0;
   bool created = false;
   const LSTATUS status = at.store->openKey(at.id, view(subKey), create, id, created);
@@ -105,8 +106,7 @@ LSTATUS RegSetValueEx(HKEY key, const char16_t* name, unsigned, unsigned type,
   if (view(name).size() > kMaxValueNameUnits) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, KEY_SET_VALUE, at)) return status;
   return at.store->setValue(at.id, view(name), type, data, size);
 }
 
@@ -114,8 +114,7 @@ LSTATUS zr::platform::queryValue(HKEY key, const char16_t* name, unsigned& type,
                                  std::vector<unsigned char>& data) {
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, KEY_QUERY_VALUE, at)) return status;
   return at.store->queryValue(at.id, view(name), type, data);
 }
 
@@ -126,8 +125,7 @@ LSTATUS zr::platform::queryValues(HKEY key, std::span<const std::u16string_view>
   {
     std::lock_guard lock(registryMutex());
     Resolved at;
-    if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-    if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LSTATUS status = resolve(key, KEY_QUERY_VALUE, at)) return status;
     if (LSTATUS status = at.store->queryValues(at.id, names.data(), names.size(), read.data())) {
       return status;
     }
@@ -142,8 +140,7 @@ LSTATUS zr::platform::queryValues(HKEY key, std::span<const std::u16string_view>
 LSTATUS zr::platform::enumValues(HKEY key, std::vector<RegValueInfo>& values) {
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (!(at.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, KEY_QUERY_VALUE, at)) return status;
   std::vector<std::tuple<std::u16string, unsigned, uint64_t>> rows;
   if (LSTATUS status = at.store->listValues(at.id, rows)) return status;
   values.clear();
@@ -154,8 +151,7 @@ LSTATUS zr::platform::enumValues(HKEY key, std::vector<RegValueInfo>& values) {
 LSTATUS zr::platform::enumKeys(HKEY key, std::vector<std::u16string>& names) {
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (!(at.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, KEY_ENUMERATE_SUB_KEYS, at)) return status;
   names.clear();
   return at.store->listKeys(at.id, names);
 }
@@ -188,15 +184,14 @@ LSTATUS RegQueryValueEx(HKEY key, const char16_t* name, unsigned*, unsigned* typ
 LSTATUS RegDeleteValue(HKEY key, const char16_t* name) {
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
-  if (!(at.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LSTATUS status = resolve(key, KEY_SET_VALUE, at)) return status;
   return at.store->deleteValue(at.id, view(name));
 }
 
 LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey) {
   std::lock_guard lock(registryMutex());
   Resolved at;
-  if (!resolve(key, at)) return ERROR_INVALID_HANDLE;
+  if (LSTATUS status = resolve(key, 0, at)) return status;
   return at.store->deleteKey(at.id, view(subKey));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/ScratchDir.h"
+#include "zrutil/geometry/ATime.h"
 #include "zrutil/host/APrompt4Update.h"
 #include "zrutil/host/internal/RemindFile.h"
 #include "zrutil/platform/CalendarTime.h"
@@ -33,14 +34,7 @@ class PromptTimeZone {
 };
 
 long long localTime(int year, int month, int day, int hour, int minute) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_isdst = -1;
-  return zr::platform::CalendarTime::fromLocal(fields);
+  return ATime(year, month, day, hour, minute, 0, -1).GetTime();
 }
 
 RemindFile readText(const ScratchDir& scratch, const std::string& text) {

@@ -66,20 +66,20 @@ void ASlider::redraw() {
 void ASlider::SetlRange(long a, long b) {
   m_lLow = std::min(a, b);
   m_lHigh = std::max(a, b);
-  RECT client;
-  GetClientRect(&client);
-  m_margin = client.bottom / 2 + 1;
-  m_intLabels = true;
-  redraw();
+  rangeChanged(true);
 }
 
 void ASlider::SetfRange(double a, double b) {
   m_fLow = std::min(a, b);
   m_fHigh = std::max(a, b);
+  rangeChanged(false);
+}
+
+void ASlider::rangeChanged(bool intLabels) {
   RECT client;
   GetClientRect(&client);
   m_margin = client.bottom / 2 + 1;
-  m_intLabels = false;
+  m_intLabels = intLabels;
   redraw();
 }
 

@@ -72,6 +72,8 @@ class ZR_UI_API ASlider : public AControlWnd {
   RECT pointerRect(int index) const;
   void notify(int pointer);
   void redraw();
+  /// After a new range: the margin follows the height, the labels show the range set.
+  void rangeChanged(bool intLabels);
 
   long m_lLow = 0;
   long m_lHigh = 100;

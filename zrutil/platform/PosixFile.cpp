@@ -125,11 +125,15 @@ int PosixFile::close(int fd) {
   return errno;
 }
 
-int PosixFile::readFully(int fd, void* buf, size_t len, size_t& done) {
+namespace {
+// Calls `readSome(out, count, done)` until `len` bytes are in, the end of the file or an error
+// (interrupted calls are repeated). 0 or errno.
+template <class ReadSome>
+int readUntilFull(void* buf, size_t len, size_t& done, const ReadSome& readSome) {
   done = 0;
   char* out = static_cast<char*>(buf);
   while (done < len) {
-    ssize_t n = ::read(fd, out + done, len - done);
+    const ssize_t n = readSome(out + done, len - done, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -139,22 +143,19 @@ int PosixFile::readFully(int fd, void* buf, size_t len, size_t& done) {
   }
   return 0;
 }
+}  // namespace
+
+int PosixFile::readFully(int fd, void* buf, size_t len, size_t& done) {
+  return readUntilFull(buf, len, done,
+                       [fd](char* out, size_t count, size_t) { return ::read(fd, out, count); });
+}
 
 int PosixFile::readFullyAt(int fd, int64_t offset, void* buf, size_t len, size_t& done) {
   done = 0;
   if (offset < 0) return EINVAL;
-  char* out = static_cast<char*>(buf);
-  while (done < len) {
-    ssize_t n =
-        ::pread(fd, out + done, len - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  return readUntilFull(buf, len, done, [fd, offset](char* out, size_t count, size_t at) {
+    return ::pread(fd, out, count, static_cast<off_t>(offset) + static_cast<off_t>(at));
+  });
 }
 
 namespace {

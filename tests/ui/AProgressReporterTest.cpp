@@ -174,12 +174,19 @@ struct TimerScript {
   int next = 0;
   long long end = -2;
   int calls = 0;
+  // What the dialog showed when the callback ended it.
+  int lastBar = -1;
+  QString lastText;
 };
 
 long long tick(char16_t** text, int* percent, void* data) {
   auto* script = static_cast<TimerScript*>(data);
   ++script->calls;
-  if (script->next > 100) return script->end;
+  if (script->next > 100) {
+    if (bar()) script->lastBar = bar()->value();
+    script->lastText = textLine();
+    return script->end;
+  }
   const std::u16string t = u"step " + std::u16string(1, char16_t(u'0' + script->next / 25));
   *text = new char16_t[t.size() + 1];
   std::memcpy(*text, t.c_str(), (t.size() + 1) * sizeof(char16_t));
@@ -196,18 +203,10 @@ TEST(AProgressReporterTest, TimerDialogRunsUntilTheCallbackEndsIt) {
     progress.timerInterval = 5;
     progress.timerUserData = &script;
     progress.timerCallback = tick;
-    int lastBar = -1;
-    QString lastText;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      if (bar()) lastBar = bar()->value();
-      if (progressWindow()) lastText = textLine();
-    });
-    probe.start(1);
     EXPECT_EQ(progress.DoModal(), end == -2 ? 1 : 2);
     EXPECT_EQ(script.calls, 6);
-    EXPECT_EQ(lastBar, 100);
-    EXPECT_EQ(lastText, QStringLiteral("step 4"));
+    EXPECT_EQ(script.lastBar, 100);
+    EXPECT_EQ(script.lastText, QStringLiteral("step 4"));
   }
   ClockedReporter other(eProgressDialog, FALSE, 0, nullptr, TRUE);
   EXPECT_EQ(other.DoModal(), -1);

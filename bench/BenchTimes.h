@@ -30,7 +30,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
+      if (failedOrSkipped(r)) continue;
       std::string name = r.run_name.function_name;
       if (withArgs_ && !r.run_name.args.empty()) name += "/" + r.run_name.args;
       const double t = realTime_ || r.run_name.time_type == "manual_time"
@@ -52,6 +52,17 @@ class TimesReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Google Benchmark 1.8 replaced the run's error flag with a skip state (a message or an
+  // error); either way the run has no time to report.
+  template <typename R>
+  static bool failedOrSkipped(const R& r) {
+    if constexpr (requires { r.error_occurred; }) {
+      return r.error_occurred;
+    } else {
+      return static_cast<int>(r.skipped) != 0;
+    }
+  }
+
   bool withArgs_;
   bool realTime_;
   BenchTimes medians_;

@@ -116,7 +116,8 @@ class FieldDialog : public CDialog {
 void typeAndPressOk(FieldDialog& dialog, const QString& text,
                     std::function<void()> after = nullptr) {
   QTimer::singleShot(0, [&dialog, text, after] {
-    QApplication::setActiveWindow(dialog.GetDialog());
+    dialog.GetDialog()->activateWindow();
+    QTest::qWaitForWindowActive(dialog.GetDialog());
     dialog.GetDlgItem(IDOK)->SetFocus();  // the focus elsewhere: Fail must bring it back
     dialog.field()->clear();
     QTest::keyClicks(dialog.field(), text);

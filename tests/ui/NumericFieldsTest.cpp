@@ -117,7 +117,7 @@ void typeAndPressOk(FieldDialog& dialog, const QString& text,
                     std::function<void()> after = nullptr) {
   QTimer::singleShot(0, [&dialog, text, after] {
     dialog.GetDialog()->activateWindow();
-    QTest::qWaitForWindowActive(dialog.GetDialog());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.GetDialog()));
     dialog.GetDlgItem(IDOK)->SetFocus();  // the focus elsewhere: Fail must bring it back
     dialog.field()->clear();
     QTest::keyClicks(dialog.field(), text);

@@ -338,12 +338,19 @@ class ZR_API AString {
   mutable std::atomic<Caches*> m_caches{nullptr};
 };
 
+/// A new string: `a` followed by `b`.
 ZR_API AString operator+(const AString& a, const AString& b);
+/// A new string: `a` followed by the 0-terminated `b` (null counts as "").
 ZR_API AString operator+(const AString& a, const char16_t* b);
+/// A new string: the 0-terminated `a` (null counts as "") followed by `b`.
 ZR_API AString operator+(const char16_t* a, const AString& b);
+/// A new string: `a` followed by the character `b`.
 ZR_API AString operator+(const AString& a, char16_t b);
+/// A new string: the character `a` followed by `b`.
 ZR_API AString operator+(char16_t a, const AString& b);
+/// A new string: `a` followed by `b` widened with sign extension (0xE9 -> U+FFE9).
 ZR_API AString operator+(const AString& a, char b);
+/// A new string: `a` widened with sign extension (0xE9 -> U+FFE9) followed by `b`.
 ZR_API AString operator+(char a, const AString& b);
 
 // A specialisation in namespace std: the reference leaves std out, and Doxygen cannot place this

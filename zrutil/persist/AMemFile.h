@@ -10,6 +10,9 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CMemFile.h"
 
+/// The library's file in memory: an AFile over a growable (or the caller's fixed) buffer, open
+/// from construction and never by path. Writing past a fixed buffer raises CMemoryException*.
+/// \ingroup layer_archive
 class ZR_API AMemFile : public AFile {
   DECLARE_DYNAMIC(AMemFile)
  public:
@@ -19,8 +22,10 @@ class ZR_API AMemFile : public AFile {
   /// its length is `size` and writing past it raises CMemoryException*).
   AMemFile(unsigned char* buffer, unsigned size, unsigned growBytes);
 
-  /// A memory file has no path: opening one is refused (returns 0) and leaves the content.
+  /// AFile's other Open forms, which end in the override below.
   using AFile::Open;
+  /// A memory file has no path: opening one is refused (returns 0, `error` filled with
+  /// genericException and EINVAL) and leaves the content.
   int Open(const char16_t* path, unsigned flags, AFileException* error = nullptr) override;
 
   /// Replaces the content by the caller's buffer of fixed size (grow step 0).
@@ -32,6 +37,7 @@ class ZR_API AMemFile : public AFile {
 
   /// Empty: a memory file has no name or path.
   AString GetName() const override { return AString(); }
+  /// Empty: a memory file has no path.
   AString GetPath() const override { return AString(); }
 
  private:

@@ -65,9 +65,12 @@ class ZR_API AArchive : public CArchive {
   /// the first tag or object; `clone` copies it.
   int m_b64BitLength = 0;
 
-  // Primitives, little-endian. Storing into a loading archive raises readOnly; loading from a
-  // storing archive raises writeOnly; both name the file. While the archive skips a missing
-  // tag, loading leaves the variable unchanged.
+  /// \name Primitives
+  /// Little-endian. Storing into a loading archive raises readOnly; loading from a storing
+  /// archive raises writeOnly; both name the file. While the archive skips a missing tag,
+  /// loading leaves the variable unchanged.
+  ///@{
+
   /// Stores one byte.
   AArchive& operator<<(unsigned char v) { return store(v); }
   /// Stores two bytes.
@@ -113,6 +116,7 @@ class ZR_API AArchive : public CArchive {
   AArchive& operator>>(float& v) { return load(v); }
   /// Loads eight bytes (IEEE double precision).
   AArchive& operator>>(double& v) { return load(v); }
+  ///@}
 
   /// Eight bytes whatever the type the value comes in: for `int64_t`, `uint64_t`, `size_t` and
   /// `time_t`, which `<<` would store in four bytes on Linux (they are `long` there).
@@ -136,9 +140,12 @@ class ZR_API AArchive : public CArchive {
   /// The framework's count; 0 without reading while the archive skips.
   unsigned long long ReadCount();
 
-  // Tagged sections: TagStart, then Tag(t) before each member group, then TagEnd. A reader
-  // asks for tags in any order; a tag that is missing makes the reads up to the section's
-  // next Tag/GetTag/TagEnd leave their variables unchanged.
+  /// \name Tagged sections
+  /// TagStart, then Tag(t) before each member group, then TagEnd. A reader asks for tags in any
+  /// order; a tag that is missing makes the reads up to the section's next Tag/GetTag/TagEnd
+  /// leave their variables unchanged.
+  ///@{
+
   /// Opens a section (storing writes its tag count, patched by TagEnd; loading reads it).
   /// More than kMaxOpenSections open sections raise genericException.
   AArchive& TagStart();
@@ -155,6 +162,7 @@ class ZR_API AArchive : public CArchive {
   int GetTag(unsigned char tag);
   /// Non-zero while loading operations read nothing because a tag was missing.
   int isSkipping() const { return m_nSkip != 0; }
+  ///@}
 
   /// Writes `object` (null, a number for an object written before, or the whole object with
   /// its class, body length and end marker). Returns 1.
@@ -208,7 +216,10 @@ class ZR_API AArchive : public CArchive {
   /// into `dst` and copies the skip marker; this archive forgets its tables.
   void unclone(AArchive& dst);
 
-  // Stream operations; the archive's file must be an AStreamFile. Each flushes first.
+  /// \name Stream operations
+  /// The archive's file must be an AStreamFile. Each flushes the archive first.
+  ///@{
+
   /// AStreamFile::Attach(stream) (the file takes over the caller's reference); the archive goes
   /// on at the stream's position. Raises genericException when the file is no AStreamFile.
   void attachStream(IStream* stream);
@@ -223,6 +234,7 @@ class ZR_API AArchive : public CArchive {
   /// no AStreamFile. Failures fill `error` (when given) and do not raise.
   int openStream(IStorage* storage, const char16_t* name, unsigned long mode,
                  AFileException* error);
+  ///@}
 
  protected:
   /// Adds `name` with `schema` to the class table; badIndex when the table is full.

@@ -18,9 +18,9 @@
 #include "zrutil/platform/CObject.h"
 
 /// The library's file handle: owns a platform file object (CFile) opened with the library's own
-/// flags and records the absolute path at open time. Open reports failure through its result and
-/// an optional AFileException; reads and the other platform calls throw CFileException*. The
-/// destructor closes an open file, ignoring errors. Not synchronised.
+/// flags and records the absolute path at open time. Open and Write report failure through their
+/// result (Open also in an optional AFileException); Read and the other platform calls throw
+/// CFileException*. The destructor closes an open file, ignoring errors. Not synchronised.
 /// \ingroup layer_archive
 class ZR_API AFile : public CObject {
   DECLARE_DYNAMIC(AFile)

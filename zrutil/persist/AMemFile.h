@@ -10,8 +10,9 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CMemFile.h"
 
-/// The library's file in memory: an AFile over a growable (or the caller's fixed) buffer, open
-/// from construction and never by path. Writing past a fixed buffer raises CMemoryException*.
+/// The library's file in memory: an AFile over a growable buffer or the caller's buffer, open
+/// from construction and never by path. It frees a buffer it allocated itself (unless Detach
+/// handed it out); the caller's buffer stays the caller's.
 /// \ingroup layer_archive
 class ZR_API AMemFile : public AFile {
   DECLARE_DYNAMIC(AMemFile)

@@ -76,9 +76,10 @@ class ZR_API AString {
     releaseData(data());
   }
 
-  /// Shares the buffer of `s`, as the copy constructor does.
+  /// Shares the buffer of `s`; copies the text instead when either buffer is locked.
   AString& operator=(const AString& s);
-  /// Takes the buffer of `s`, as the move constructor does.
+  /// Takes the buffer of `s`, leaving `s` empty; a locked target copies the text into its own
+  /// buffer instead and leaves `s` alone.
   AString& operator=(AString&& s);
   AString& operator=(const char16_t* s);  ///< null gives an empty string
   /// The one character `ch`.
@@ -88,7 +89,7 @@ class ZR_API AString {
   /// The path's text (defined with AFilePath).
   AString& operator=(const AFilePath& path);
 
-  /// Appends `s` (this string itself included).
+  /// Appends `s`, which may be this string itself.
   AString& operator+=(const AString& s);
   /// Appends up to the first 0 of `s`; null appends nothing.
   AString& operator+=(const char16_t* s);
@@ -253,7 +254,7 @@ class ZR_API AString {
   /// Replaces the content with the printf-style formatted text (WideFormat conventions; "%s"
   /// takes a const char16_t*, never an AString object). A formatting error gives "".
   AString& Format(const char16_t* fmt, ...);
-  /// The same with the format in an AString (taken by value, so that `fmt` may be this string).
+  /// The same with the format in an AString (a copy: `fmt` may be this string).
   AString& Format(AString fmt, ...);
   /// Format with the arguments in a `va_list`, which is left for the caller to va_end.
   AString& FormatV(const char16_t* fmt, va_list args);

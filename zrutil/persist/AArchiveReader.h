@@ -24,7 +24,7 @@
 
 /// A bounds-checked cursor over the bytes of a stored archive, for tools that show what an
 /// archive holds without the classes that wrote it. It never owns the bytes; damaged data throw
-/// AArchiveReader::Error (by value) and leave the cursor where the bad value starts.
+/// AArchiveReader::Error (by value) with the offset where the bad value starts.
 /// \ingroup layer_archive
 class ZR_API AArchiveReader {
  public:
@@ -71,7 +71,7 @@ class ZR_API AArchiveReader {
     /// stored earlier, by its number) or `object` (a new object: class index, body length, body
     /// and end marker follow).
     enum Kind { null, reference, object };
-    /// What the reference holds.
+    /// Which of the three kinds this reference is.
     Kind kind = null;
     /// Offset where the reference starts.
     uint64_t at = 0;

@@ -11,18 +11,27 @@
 #include "zrutil/collections/ABufferArrayBase.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// The typed members of a buffer array of `T` (trivially copyable) over ABufferArrayBase;
+/// `Derived` is the concrete array class, which Append, Copy and InsertAt take. Element access
+/// is not bounds-checked.
+/// \ingroup layer_collections
 template <class Derived, class T>
 class ZR_API ABufferArray : public ABufferArrayBase {
   static_assert(std::is_trivially_copyable_v<T>, "buffer arrays move elements as bytes");
 
  public:
+  /// The elements, contiguous; null while nothing is allocated. Invalidated by any growth.
   const T* GetData() const noexcept { return static_cast<const T*>(m_pData); }
+  /// The elements, writable; null while nothing is allocated. Invalidated by any growth.
   T* GetData() noexcept { return static_cast<T*>(m_pData); }
 
   /// The element at `index` (0 <= index < size; unchecked).
   T GetAt(int index) const { return GetData()[index]; }
+  /// The element at `index` (unchecked), as GetAt.
   T operator[](int index) const { return GetData()[index]; }
+  /// A reference to the element at `index` (unchecked); invalidated by any growth.
   T& ElementAt(int index) { return GetData()[index]; }
+  /// A reference to the element at `index` (unchecked), as ElementAt.
   T& operator[](int index) { return GetData()[index]; }
   /// Stores into an existing element (unchecked).
   void SetAt(int index, T value) { GetData()[index] = value; }

@@ -12,14 +12,21 @@
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// The untyped, growable buffer of trivially copyable elements behind the byte, word, pointer
+/// and object arrays: size, capacity and grow step, element moves as bytes. Not copyable (use
+/// the typed Copy); not synchronised. Allocation failures throw CMemoryException*.
+/// \ingroup layer_collections
 class ZR_API ABufferArrayBase : public ARoot {
  public:
   ABufferArrayBase(const ABufferArrayBase&) = delete;
   ABufferArrayBase& operator=(const ABufferArrayBase&) = delete;
   ~ABufferArrayBase() override;
 
+  /// The number of elements.
   int GetSize() const noexcept { return static_cast<int>(m_nSize); }
+  /// The number of elements (same as GetSize).
   int GetCount() const noexcept { return static_cast<int>(m_nSize); }
+  /// The index of the last element: size - 1, so -1 for an empty array.
   int GetUpperBound() const noexcept { return static_cast<int>(m_nSize) - 1; }
 
   /// Sets the number of elements. `growBy` -1 keeps the grow step, any other value replaces it
@@ -43,6 +50,7 @@ class ZR_API ABufferArrayBase : public ARoot {
   int getGrowBy() const noexcept { return m_nGrowBy; }
 
  protected:
+  /// An empty array (no buffer) of elements of `elementSize` bytes.
   explicit ABufferArrayBase(size_t elementSize) noexcept : m_elementSize(elementSize) {}
 
   /// Grows to `index + 1` elements when `index` is at or beyond the size; false for a negative
@@ -60,12 +68,16 @@ class ZR_API ABufferArrayBase : public ARoot {
   /// SetSize(other's size), then copies its elements; nothing happens when `other` is this.
   void copyArray(const ABufferArrayBase& other);
 
+  /// The elements; null while nothing is allocated.
   void* m_pData = nullptr;
   // Size and capacity never exceed INT_MAX. They are held as ptrdiff_t rather than int so that
   // a store of a 32-bit element cannot alias them: Add then keeps them in registers in a loop
   // instead of reloading them from memory after every element.
+  /// The number of elements.
   std::ptrdiff_t m_nSize = 0;
+  /// The number of allocated elements (the capacity).
   std::ptrdiff_t m_nMaxSize = 0;
+  /// The grow step in elements; 0 chooses it automatically.
   int m_nGrowBy = 0;
 
  private:

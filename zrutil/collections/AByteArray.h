@@ -8,6 +8,9 @@
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of bytes in one contiguous buffer, persistent under the name "AByteArray".
+/// Unchecked element access; growth, insertion and removal as in every buffer array.
+/// \ingroup layer_collections
 class ZR_API AByteArray : public ABufferArray<AByteArray, unsigned char> {
   ZR_DECLARE_PERSISTENT(AByteArray)
  public:

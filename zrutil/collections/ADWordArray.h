@@ -11,6 +11,9 @@
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of unsigned 32-bit words in one contiguous buffer, persistent under the
+/// name "ADWordArray" and comparable with ==. Unchecked element access, as in every buffer array.
+/// \ingroup layer_collections
 class ZR_API ADWordArray : public ABufferArray<ADWordArray, uint32_t> {
   ZR_DECLARE_PERSISTENT(ADWordArray)
  public:

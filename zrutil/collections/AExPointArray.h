@@ -10,6 +10,10 @@
 #include "zrutil/platform/POINT.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of integer points, each with a type byte whose meaning is the caller's
+/// (move-to, line-to, ...), kept in two parallel buffers whose capacity doubles when full. Not
+/// persistent; element access is unchecked.
+/// \ingroup layer_collections
 class ZR_API AExPointArray {
  public:
   /// An empty array with room for `capacity` points; a capacity below 1 is taken as 1 so that
@@ -17,6 +21,8 @@ class ZR_API AExPointArray {
   explicit AExPointArray(int capacity = 32);
   /// Copies the capacity, the count and both buffers.
   AExPointArray(const AExPointArray& other);
+  /// Makes this array a copy of `other` (capacity, count and both buffers); self-assignment
+  /// changes nothing.
   AExPointArray& operator=(const AExPointArray& other);
   ~AExPointArray();
 
@@ -27,15 +33,23 @@ class ZR_API AExPointArray {
   void addPoint(const AExPointArray& other);
   /// Forgets the points; the buffers are kept.
   void clearContents() noexcept { m_count = 0; }
+  /// The number of points.
   int getSize() const noexcept { return m_count; }
   /// Point `index` (0 <= index < getSize(); unchecked).
   POINT& getPoint(int index) { return m_points[index]; }
+  /// Point `index`, as getPoint (unchecked).
   POINT& operator[](int index) { return m_points[index]; }
+  /// A copy of point `index` (unchecked).
   POINT operator[](int index) const { return m_points[index]; }
+  /// Replaces point `index` (unchecked); its type byte stays.
   void setPoint(int index, const POINT& p) { m_points[index] = p; }
+  /// The getSize() points, contiguous; invalidated when the capacity grows.
   POINT* getData() noexcept { return m_points; }
+  /// The getSize() points, contiguous; invalidated when the capacity grows.
   const POINT* getData() const noexcept { return m_points; }
+  /// The type bytes, one per point in the same order; invalidated when the capacity grows.
   unsigned char* getTypes() noexcept { return m_types; }
+  /// The type bytes, one per point in the same order; invalidated when the capacity grows.
   const unsigned char* getTypes() const noexcept { return m_types; }
   /// Adds d.x and d.y to every point; nothing when both are 0.
   void offsetPoints(const POINT& d);

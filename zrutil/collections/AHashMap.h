@@ -16,6 +16,10 @@
 #include "zrutil/collections/internal/ABlockPool.h"
 #include "zrutil/platform/CMemoryException.h"
 
+/// A chained hash table from `Key` (a pointer or a 16-bit word) to untyped pointers, with a
+/// fixed number of buckets set by InitHashTable and entries allocated in blocks. It never owns
+/// what its values point to; not synchronised. Allocation failures throw CMemoryException*.
+/// \ingroup layer_collections
 template <class Key>
 class AHashMap {
   static_assert(std::is_pointer_v<Key> || std::is_same_v<Key, unsigned short>,
@@ -34,10 +38,14 @@ class AHashMap {
   AHashMap(const AHashMap&) = delete;
   AHashMap& operator=(const AHashMap&) = delete;
 
+  /// The number of keys.
   int GetCount() const { return m_nCount; }
+  /// True when the map holds no key.
   bool IsEmpty() const { return m_nCount == 0; }
+  /// The number of buckets (kept while the map is empty, even without a table).
   unsigned GetHashTableSize() const { return m_nHashTableSize; }
 
+  /// The hash of `key`; its bucket is the hash modulo the table size.
   static HashValue HashKey(Key key) {
     if constexpr (std::is_pointer_v<Key>) {
       return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(key)) >> 4;
@@ -74,6 +82,7 @@ class AHashMap {
     return entry->value;
   }
 
+  /// Sets the key's value, inserting the key when it is absent.
   void SetAt(Key key, void* value) { (*this)[key] = value; }
 
   /// 1 when the key was present and is removed, else 0. Removing the last key frees the table

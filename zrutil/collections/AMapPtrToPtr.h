@@ -10,6 +10,9 @@
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"
 
+/// A hash map from pointer keys to untyped pointers, registered under the name
+/// "AMapPtrToPtr". It never deletes what its values point to and archives keep none of it.
+/// \ingroup layer_collections
 class ZR_API AMapPtrToPtr : public ARoot, public AHashMap<void*> {
   ZR_DECLARE_PERSISTENT(AMapPtrToPtr)
   using Base = AHashMap<void*>;

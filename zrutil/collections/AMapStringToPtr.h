@@ -13,6 +13,10 @@
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/AString.h"
 
+/// An ordered map from strings to untyped pointers (case-sensitive, ordinal order of the code
+/// units), registered under the name "AMapStringToPtr". It never deletes what its values point
+/// to and archives keep none of it. Allocation failures throw CMemoryException*.
+/// \ingroup layer_collections
 class ZR_API AMapStringToPtr : public ARoot {
   ZR_DECLARE_PERSISTENT(AMapStringToPtr)
 
@@ -25,12 +29,15 @@ class ZR_API AMapStringToPtr : public ARoot {
   explicit AMapStringToPtr(int blockSize = 10);
   ~AMapStringToPtr() override;
 
+  /// The number of keys.
   int GetCount() const { return static_cast<int>(m_data.size()); }
+  /// True when the map holds no key.
   bool IsEmpty() const { return m_data.empty(); }
 
   /// The key's value, inserting the key with a null value when it is absent. A null key is the
   /// empty string. The reference stays valid until the key is removed.
   void*& operator[](const char16_t* key);
+  /// Sets the key's value, inserting the key when it is absent; a null key is the empty string.
   void SetAt(const char16_t* key, void* value);
   /// 1 and the key's value in `value` when the key is present, else 0 (`value` untouched).
   int Lookup(const char16_t* key, void*& value) const;
@@ -39,6 +46,7 @@ class ZR_API AMapStringToPtr : public ARoot {
   int LookupKey(const char16_t* key, const char16_t*& storedKey) const;
   /// 1 when the key was present and is removed, else 0.
   int RemoveKey(const char16_t* key);
+  /// Removes every key; the values' targets are left alone.
   void RemoveAll();
 
   /// The key with ordinal number `n` in ascending order, or an empty string when `n` is
@@ -50,6 +58,7 @@ class ZR_API AMapStringToPtr : public ARoot {
 
   /// The underlying ordered map, for iteration in key order and direct use.
   Data& getData() { return m_data; }
+  /// The underlying ordered map, read-only.
   const Data& getData() const { return m_data; }
 
  private:

@@ -10,6 +10,9 @@
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"
 
+/// A hash map from 16-bit keys to untyped pointers, registered under the name "AMapWordToPtr".
+/// It never deletes what its values point to and archives keep none of it.
+/// \ingroup layer_collections
 class ZR_API AMapWordToPtr : public ARoot, public AHashMap<unsigned short> {
   ZR_DECLARE_PERSISTENT(AMapWordToPtr)
   using Base = AHashMap<unsigned short>;

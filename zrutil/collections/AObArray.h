@@ -9,10 +9,15 @@
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of persistent objects (ARoot pointers), persistent under the name
+/// "AObArray". An owning array deletes its objects when it is destroyed, and only then.
+/// \ingroup layer_collections
 class ZR_API AObArray : public ABufferArray<AObArray, ARoot*> {
   ZR_DECLARE_PERSISTENT(AObArray)
  public:
-  /// The archive form: tag 0 the root part, tag 1 the count, tag 2 the elements.
+  /// The archive form: tag 0 the root part, tag 1 the count and then the objects. Reading
+  /// replaces the elements (without deleting those it held); an owning array adopts the
+  /// objects it reads (see AArchive::torviReadOwnedObject).
   int torviSerialize(AArchive& ar) override;
   /// `ownsElements` non-zero: the destructor deletes every non-null element (an object held
   /// in several slots is deleted once).

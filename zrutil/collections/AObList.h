@@ -21,6 +21,11 @@
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A doubly linked list of persistent objects (ARoot pointers), persistent under the name
+/// "AObList". An owning list deletes its objects only in its destructor, deepCopy, RemoveItem
+/// and RemoveFrom, each object once; the other removals only unlink. Not synchronised;
+/// allocation failures throw CMemoryException*.
+/// \ingroup layer_collections
 class ZR_API AObList : public ARoot {
   ZR_DECLARE_PERSISTENT(AObList)
 
@@ -30,7 +35,9 @@ class ZR_API AObList : public ARoot {
  public:
   /// An item position record: an object and its 0-based index in the list.
   struct ItemPos {
+    /// The object, not owned by the record.
     ARoot* object;
+    /// The object's 0-based index in the list.
     int32_t index;
   };
 
@@ -43,15 +50,30 @@ class ZR_API AObList : public ARoot {
   void releaseElements() override;
 
   // The list's own virtual operations, in this order.
+  /// Unlinks the first node and returns its object, which is not deleted; null on an empty
+  /// list (a caller error).
   virtual ARoot* RemoveHead();
+  /// Unlinks the last node and returns its object, which is not deleted; null on an empty list
+  /// (a caller error).
   virtual ARoot* RemoveTail();
+  /// Adds `other`'s objects before the head, in their order (null: nothing; itself: doubles).
+  /// The pointers are shared, not duplicated: at most one of the lists may own them.
   virtual void AddHead(AObList* other);
+  /// A new first node holding `item` (null allowed); returns its position.
   virtual POSITION AddHead(ARoot* item);
+  /// Appends `other`'s objects in order (null: nothing; itself: doubles). The pointers are
+  /// shared, not duplicated: at most one of the lists may own them.
   virtual void AddTail(AObList* other);
+  /// A new last node holding `item` (null allowed); returns its position.
   virtual POSITION AddTail(ARoot* item);
+  /// Forgets every node and frees every block without deleting the objects, owning or not.
   virtual void RemoveAll();
+  /// Unlinks the node at `pos` (a position of this list) without deleting its object; ignored
+  /// for null.
   virtual void RemoveAt(POSITION pos);
+  /// A new node holding `item` before `pos` (at the head when null); returns its position.
   virtual POSITION InsertBefore(POSITION pos, ARoot* item);
+  /// A new node holding `item` after `pos` (at the tail when null); returns its position.
   virtual POSITION InsertAfter(POSITION pos, ARoot* item);
 
   /// Empties this list (deleting its objects when it owns them, except those the copy holds
@@ -64,16 +86,22 @@ class ZR_API AObList : public ARoot {
   /// objects from head to tail. Reading appends to the list.
   int torviSerialize(AArchive& ar) override;
 
+  /// The number of nodes.
   int GetCount() const { return m_list.count(); }
+  /// True when the list has no node.
   bool IsEmpty() const { return m_list.count() == 0; }
+  /// The first node's position; null for an empty list.
   POSITION GetHeadPosition() const { return Core::position(m_list.head()); }
+  /// The last node's position; null for an empty list.
   POSITION GetTailPosition() const { return Core::position(m_list.tail()); }
 
-  /// The first/last object. On an empty list (a caller error) a reference to a null scratch
-  /// value.
+  /// The first object, writable; on an empty list (a caller error) a null scratch value.
   ARoot*& GetHead() { return IsEmpty() ? m_list.none() : m_list.head()->data; }
+  /// The first object; null on an empty list.
   ARoot* GetHead() const { return IsEmpty() ? nullptr : m_list.head()->data; }
+  /// The last object, writable; on an empty list (a caller error) a null scratch value.
   ARoot*& GetTail() { return IsEmpty() ? m_list.none() : m_list.tail()->data; }
+  /// The last object; null on an empty list.
   ARoot* GetTail() const { return IsEmpty() ? nullptr : m_list.tail()->data; }
 
   /// The object at `pos`; moves `pos` to the next node (null after the tail). A null `pos`
@@ -84,6 +112,8 @@ class ZR_API AObList : public ARoot {
     pos = Core::position(n->next);
     return n->data;
   }
+  /// The object at `pos`, moving `pos` to the next node (null after the tail); null for a null
+  /// `pos`.
   ARoot* GetNext(POSITION& pos) const {
     Core::Node* n = Core::node(pos);
     if (n == nullptr) return nullptr;
@@ -97,13 +127,17 @@ class ZR_API AObList : public ARoot {
     pos = Core::position(n->prev);
     return n->data;
   }
+  /// The object at `pos`, moving `pos` to the previous node (null before the head); null for a
+  /// null `pos`.
   ARoot* GetPrev(POSITION& pos) const {
     Core::Node* n = Core::node(pos);
     if (n == nullptr) return nullptr;
     pos = Core::position(n->prev);
     return n->data;
   }
+  /// The object at `pos`, writable; a null `pos` yields a null scratch value.
   ARoot*& GetAt(POSITION pos) { return pos == nullptr ? m_list.none() : Core::node(pos)->data; }
+  /// The object at `pos`; null for a null `pos`.
   ARoot* GetAt(POSITION pos) const { return pos == nullptr ? nullptr : Core::node(pos)->data; }
   /// Ignored for a null `pos`.
   void SetAt(POSITION pos, ARoot* item) {

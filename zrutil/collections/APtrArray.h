@@ -9,6 +9,9 @@
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of untyped pointers in one contiguous buffer, registered under the name
+/// "APtrArray". It never owns what the pointers point to, and archives keep none of them.
+/// \ingroup layer_collections
 class ZR_API APtrArray : public ABufferArray<APtrArray, void*> {
   ZR_DECLARE_PERSISTENT(APtrArray)
  public:

@@ -13,6 +13,10 @@
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A doubly linked list of untyped pointers, registered under the name "APtrList"; nodes come
+/// from blocks that are freed when the list becomes empty. It never owns what the pointers point
+/// to. Not synchronised; allocation failures throw CMemoryException*.
+/// \ingroup layer_collections
 class ZR_API APtrList : public ARoot {
   ZR_DECLARE_PERSISTENT(APtrList)
 
@@ -20,6 +24,7 @@ class ZR_API APtrList : public ARoot {
   using Core = zr::detail::AListCore<void*>;
 
  public:
+  /// An empty list with 10 nodes per block.
   APtrList() : APtrList(10) {}
   /// `blockSize` nodes per allocated block (values below 1 count as 1).
   explicit APtrList(int blockSize) : m_list(blockSize) {}
@@ -27,15 +32,22 @@ class ZR_API APtrList : public ARoot {
   APtrList(const APtrList&) = delete;
   APtrList& operator=(const APtrList&) = delete;
 
+  /// The number of nodes.
   int GetCount() const { return m_list.count(); }
+  /// True when the list has no node.
   bool IsEmpty() const { return m_list.count() == 0; }
+  /// The first node's position; null for an empty list.
   POSITION GetHeadPosition() const { return Core::position(m_list.head()); }
+  /// The last node's position; null for an empty list.
   POSITION GetTailPosition() const { return Core::position(m_list.tail()); }
 
-  /// The first/last data. On an empty list (a caller error) a reference to a null scratch value.
+  /// The first data, writable; on an empty list (a caller error) a null scratch value.
   void*& GetHead() { return IsEmpty() ? m_list.none() : m_list.head()->data; }
+  /// The first data; null on an empty list.
   void* GetHead() const { return IsEmpty() ? nullptr : m_list.head()->data; }
+  /// The last data, writable; on an empty list (a caller error) a null scratch value.
   void*& GetTail() { return IsEmpty() ? m_list.none() : m_list.tail()->data; }
+  /// The last data; null on an empty list.
   void* GetTail() const { return IsEmpty() ? nullptr : m_list.tail()->data; }
 
   /// The data at `pos`; moves `pos` to the next node (null after the tail). A null `pos` yields
@@ -46,6 +58,8 @@ class ZR_API APtrList : public ARoot {
     pos = Core::position(n->next);
     return n->data;
   }
+  /// The data at `pos`, moving `pos` to the next node (null after the tail); null for a null
+  /// `pos`.
   void* GetNext(POSITION& pos) const {
     Core::Node* n = Core::node(pos);
     if (n == nullptr) return nullptr;
@@ -59,28 +73,35 @@ class ZR_API APtrList : public ARoot {
     pos = Core::position(n->prev);
     return n->data;
   }
+  /// The data at `pos`, moving `pos` to the previous node (null before the head); null for a
+  /// null `pos`.
   void* GetPrev(POSITION& pos) const {
     Core::Node* n = Core::node(pos);
     if (n == nullptr) return nullptr;
     pos = Core::position(n->prev);
     return n->data;
   }
+  /// The data at `pos`, writable; a null `pos` yields a null scratch value.
   void*& GetAt(POSITION pos) { return pos == nullptr ? m_list.none() : Core::node(pos)->data; }
+  /// The data at `pos`; null for a null `pos`.
   void* GetAt(POSITION pos) const { return pos == nullptr ? nullptr : Core::node(pos)->data; }
   /// Ignored for a null `pos`.
   void SetAt(POSITION pos, void* value) {
     if (pos != nullptr) Core::node(pos)->data = value;
   }
 
+  /// A new first node holding `value`; returns its position.
   POSITION AddHead(void* value) { return Core::position(m_list.addHead(value)); }
+  /// A new last node holding `value`; returns its position.
   POSITION AddTail(void* value) { return Core::position(m_list.addTail(value)); }
   /// Adds `other`'s elements before the head, in their order (null: nothing; itself: doubles).
   void AddHead(APtrList* other);
   /// Appends `other`'s elements in order (null: nothing; itself: doubles).
   void AddTail(APtrList* other);
 
-  /// Unlinks the first/last node and returns its data; null on an empty list (a caller error).
+  /// Unlinks the first node and returns its data; null on an empty list (a caller error).
   void* RemoveHead() { return IsEmpty() ? nullptr : unlink(m_list.head()); }
+  /// Unlinks the last node and returns its data; null on an empty list (a caller error).
   void* RemoveTail() { return IsEmpty() ? nullptr : unlink(m_list.tail()); }
   /// Unlinks the node at `pos` (a position of this list); ignored for null.
   void RemoveAt(POSITION pos) {

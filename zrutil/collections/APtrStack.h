@@ -6,10 +6,14 @@
 
 #include "zrutil/collections/APtrList.h"
 
+/// A stack of untyped pointers on a pointer list whose head is the top, registered under the
+/// name "APtrStack". It never owns what the pointers point to.
+/// \ingroup layer_collections
 class ZR_API APtrStack : public APtrList {
   ZR_DECLARE_PERSISTENT(APtrStack)
 
  public:
+  /// An empty stack; `blockSize` nodes per allocated block (values below 1 count as 1).
   explicit APtrStack(int blockSize = 10) : APtrList(blockSize) {}
 
   /// Puts `p` on top (the head).

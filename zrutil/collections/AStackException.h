@@ -9,8 +9,12 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+/// What AStack throws, by value, when it is full, empty or cannot get its buffer; what() gives
+/// the plain 8-bit text. Its type information lives in the library, so hosts catch this type.
+/// \ingroup layer_collections
 class ZR_API AStackException : public std::runtime_error {
  public:
+  /// An exception whose what() is a copy of `text`.
   explicit AStackException(const char* text);
   ~AStackException() override;
 };

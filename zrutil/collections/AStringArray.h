@@ -14,30 +14,42 @@
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A growable array of AString, persistent under the name "AStringArray": the string list of
+/// many interfaces. GetAt and SetAt check the index; ElementAt grows the array to reach it.
+/// Running out of memory throws CMemoryException*.
+/// \ingroup layer_collections
 class ZR_API AStringArray : public ARoot {
   ZR_DECLARE_PERSISTENT(AStringArray)
  public:
   /// The archive form: tag 1 the count, tag 2 the strings. Without tag 1 a reader keeps
   /// the array's size and reads that many strings.
   int torviSerialize(AArchive& ar) override;
+  /// An empty array.
   AStringArray();
+  /// A copy of `other`'s strings (which share their buffers until written).
   AStringArray(const AStringArray& other);
   /// Same as Copy(other).
   AStringArray& operator=(const AStringArray& other);
   ~AStringArray() override;
 
+  /// The number of strings.
   int GetSize() const noexcept { return static_cast<int>(m_strings.size()); }
+  /// The number of strings (same as GetSize).
   int GetCount() const noexcept { return GetSize(); }
+  /// The index of the last string: size - 1, so -1 for an empty array.
   int GetUpperBound() const noexcept { return GetSize() - 1; }
+  /// True when the array holds no string.
   bool IsEmpty() const noexcept { return m_strings.empty(); }
 
   /// A copy of the string at `index`; an empty string for an index outside 0..size-1.
   AString GetAt(int index) const;
+  /// GetAt(index): a copy, empty for an index outside the array.
   AString operator[](int index) const { return GetAt(index); }
   /// The string at `index`, appending empty strings first until the index exists. A negative
   /// index has no element: it yields a scratch string (emptied on each such call) whose changes
   /// are not kept.
   AString& ElementAt(int index);
+  /// ElementAt(index): grows the array to reach the index.
   AString& operator[](int index) { return ElementAt(index); }
   /// Replaces the string at `index`; does nothing for an index outside 0..size-1.
   void SetAt(int index, const char16_t* text);
@@ -46,6 +58,7 @@ class ZR_API AStringArray : public ARoot {
 
   /// Appends a string; returns its index.
   int Add(const AString& text);
+  /// Appends a copy of the 0-terminated `text` (null is ""); returns its index.
   int Add(const char16_t* text);
   /// Appends UTF-8 text, converted as AString converts it; returns its index.
   int Add(const char* text);
@@ -61,6 +74,7 @@ class ZR_API AStringArray : public ARoot {
   /// Appends empty strings or removes strings from the end; a negative size changes nothing.
   /// The grow step is ignored (growth is the standard vector's).
   void SetSize(int newSize, int growBy = -1);
+  /// Removes every string.
   void RemoveAll() noexcept { m_strings.clear(); }
   /// Appends all of `other`'s strings (`other` may be this array); returns the old size.
   int Append(const AStringArray& other);

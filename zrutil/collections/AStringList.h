@@ -14,19 +14,27 @@
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A list of strings addressed by 1-based positions (0 means none) with a current position,
+/// persistent under the name "AStringList". The writable GetNext, GetPrev and GetAt return a
+/// scratch string that the next such call overwrites. Not synchronised.
+/// \ingroup layer_collections
 class ZR_API AStringList : public ARoot {
   ZR_DECLARE_PERSISTENT(AStringList)
 
  public:
   /// The argument is not used (it mirrors the linked lists' block size).
   explicit AStringList(int blockSize = 10);
+  /// Copies the strings and the current position.
   AStringList(const AStringList&) = default;
+  /// Copies the strings and the current position.
   AStringList& operator=(const AStringList&) = default;
   ~AStringList() override;
   /// The archive form: tag 1 the count, tag 2 the strings. Reading appends to the list.
   int torviSerialize(AArchive& ar) override;
 
+  /// The number of strings, which is also the last valid position.
   long GetCount() const { return static_cast<long>(m_strings.size()); }
+  /// True when the list holds no string.
   bool IsEmpty() const { return m_strings.empty(); }
 
   /// Inserts at the front; the current position becomes 1, which is returned. Null is "".
@@ -51,18 +59,26 @@ class ZR_API AStringList : public ARoot {
   /// For 1 <= pos <= count: the scratch string set to string `pos`, and `pos` advanced (0 after
   /// the last). Otherwise `pos` becomes 0 and the scratch string empty.
   AString& GetNext(long& pos);
+  /// A copy of string `pos`, advancing `pos` (0 after the last); "" with `pos` 0 when `pos` is
+  /// invalid.
   AString GetNext(long& pos) const;
   /// As GetNext, moving backwards (0 before the first).
   AString& GetPrev(long& pos);
+  /// A copy of string `pos`, moving `pos` back (0 before the first); "" with `pos` 0 when
+  /// `pos` is invalid.
   AString GetPrev(long& pos) const;
   /// The scratch string set to string `pos`, or empty for an invalid `pos`.
   AString& GetAt(long pos);
+  /// A copy of string `pos`, or "" for an invalid `pos`.
   AString GetAt(long pos) const;
 
-  /// The first/last string itself; on an empty list (a caller error) the emptied scratch string.
+  /// The first string itself; on an empty list (a caller error) the emptied scratch string.
   AString& GetHead();
+  /// A copy of the first string; "" on an empty list.
   AString GetHead() const;
+  /// The last string itself; on an empty list (a caller error) the emptied scratch string.
   AString& GetTail();
+  /// A copy of the last string; "" on an empty list.
   AString GetTail() const;
 
   /// Replaces string `pos`; ignored unless 1 <= pos <= count.
@@ -84,9 +100,11 @@ class ZR_API AStringList : public ARoot {
 
   /// Removes string `pos` (ignored unless 1 <= pos <= count).
   void RemoveAt(long pos);
-  /// Removes and returns the first/last string; "" on an empty list (a caller error).
+  /// Removes and returns the first string; "" on an empty list (a caller error).
   AString RemoveHead();
+  /// Removes and returns the last string; "" on an empty list (a caller error).
   AString RemoveTail();
+  /// Removes every string; the current position is left as it was.
   void RemoveAll();
 
  private:

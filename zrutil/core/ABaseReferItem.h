@@ -8,12 +8,17 @@
 
 #include "zrutil/core/ARoot.h"
 
+/// Base of the reference-counted items that documents of a host share (inks, say). The base
+/// keeps no count and compares identity; derived item classes keep the count and decide when an
+/// item goes away.
+/// \ingroup layer_core
 class ZR_API ABaseReferItem : public ARoot {
   ZR_DECLARE_CLASS_NAME(ABaseReferItem)
  public:
   ABaseReferItem() = default;
   ~ABaseReferItem() override;
 
+  /// Adds one reference; does nothing in the base.
   virtual void incrRefCount();
   /// The count after decrementing; 0 in the base.
   virtual int decrRefCount();

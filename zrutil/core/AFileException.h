@@ -7,6 +7,10 @@
 
 #include "zrutil/platform/CFileException.h"
 
+/// The error record that the library's file operations fill when they fail (cause, OS error,
+/// file name), and what a failed AFile constructor throws by pointer. It adds nothing to
+/// CFileException but the library's own class for catch clauses.
+/// \ingroup layer_core
 class ZR_API AFileException : public CFileException {
   DECLARE_DYNAMIC(AFileException)
  public:

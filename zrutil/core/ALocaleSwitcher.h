@@ -10,11 +10,20 @@
 
 #include "zrutil/core/AString.h"
 
+/// Switches the process-wide numeric locale (LC_NUMERIC) to "C" for the switcher's lifetime, so
+/// that numbers use '.' as the decimal point. Not synchronised: other threads see the switch too
+/// (ALocaleSwitcherEx serialises switchers between threads and processes).
+/// \ingroup layer_core
 class ZR_API ALocaleSwitcher {
  public:
+  /// Records the current LC_NUMERIC name, then switches to "C".
   ALocaleSwitcher();
+  /// Back to "C" when the recorded locale was "C", else to the user's default locale
+  /// (setlocale(LC_NUMERIC, "")), not to the recorded name.
   ~ALocaleSwitcher();
+  /// Copies the recorded locale name; the copy restores the locale again when it is destroyed.
   ALocaleSwitcher(const ALocaleSwitcher&) = default;
+  /// Copies the recorded locale name; switches nothing.
   ALocaleSwitcher& operator=(const ALocaleSwitcher&) = default;
 
   /// The LC_NUMERIC locale name that was current when the switcher was made.

@@ -10,6 +10,9 @@
 #include "zrutil/core/ALocaleSwitcher.h"
 #include "zrutil/platform/NamedMutex.h"
 
+/// ALocaleSwitcher under a named mutex held for the switcher's whole life, so that no two
+/// threads or processes of the user interleave locale switches. Neither copyable nor movable.
+/// \ingroup layer_core
 class ZR_API ALocaleSwitcherEx {
  public:
   /// Locks the named mutex (waiting without limit), then switches LC_NUMERIC to "C".
@@ -19,6 +22,7 @@ class ZR_API ALocaleSwitcherEx {
   ALocaleSwitcherEx(const ALocaleSwitcherEx&) = delete;
   ALocaleSwitcherEx& operator=(const ALocaleSwitcherEx&) = delete;
 
+  /// The LC_NUMERIC locale name that was current once the mutex was held.
   const AString& GetPreviousLocale() const { return m_switcher.GetPreviousLocale(); }
   /// The name of the mutex every exclusive switcher holds.
   static constexpr const char* kMutexName = "ALocaleSwitcher::SetLocale";

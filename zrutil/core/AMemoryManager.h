@@ -17,6 +17,9 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+/// A pool of fixed-size blocks ("units") handed out many per allocation; chunks whose units are
+/// all free again are released. Neither copyable nor thread-safe: one thread at a time.
+/// \ingroup layer_core
 class ZR_API AMemoryManager {
  public:
   /// `unitSize` bytes per unit (the stride rounds it up to a multiple of 4); `unitsPerBlock`
@@ -34,11 +37,13 @@ class ZR_API AMemoryManager {
   /// pointer twice is ignored, also after its chunk was released, as long as no later NewPtr
   /// handed the unit out again.
   void FreePtr(void* p);
+  /// The unit size in bytes given to the constructor (before rounding).
   unsigned int GetUnitSize() const { return m_unitSize; }
 
   /// Bytes between the payloads of two neighbouring units' owner words: the unit size rounded
   /// up to a multiple of 4.
   unsigned int GetStride() const { return m_stride; }
+  /// Units per chunk (at least 1).
   int GetUnitsPerBlock() const { return m_unitsPerBlock; }
   /// Number of chunks currently allocated.
   int GetChunkCount() const;

@@ -19,10 +19,16 @@
 
 class AArchive;
 
+/// The base class of every persistent object: a registered class name, creation of fresh
+/// instances, deep copies and archive reading and writing, all virtual. Persistent classes add
+/// their name and creation functions with ZR_DECLARE_PERSISTENT / ZR_IMPLEMENT_PERSISTENT.
+/// \ingroup layer_core
 class ZR_API ARoot : public CObject {
  public:
   ARoot() = default;
+  /// Copies nothing: the root has no state of its own (deepCopy is the persistent copy).
   ARoot(const ARoot&) = default;
+  /// Assigns nothing: the root has no state of its own.
   ARoot& operator=(const ARoot&) = default;
   ~ARoot() override;
 
@@ -59,9 +65,15 @@ class ZR_API ARoot : public CObject {
   /// The whole display-name resource ("structure/name"); 0 as above.
   int getClassDisplayStructure(AString& out) const;
 
+  /// The registered name of the class itself, without an object: "ARoot" here; each persistent
+  /// class redeclares it through ZR_DECLARE_CLASS_NAME.
   static const AString& stgetClassName();
+  /// A new ARoot owned by the caller; each persistent class redeclares it through
+  /// ZR_DECLARE_PERSISTENT to make its own objects.
   static ARoot* stcreateInstance();
+  /// The display-name resource id of the class, without an object: 0 (none) here.
   static unsigned int stgetDisplayNameID() { return 0; }
+  /// The icon id of the class, without an object: 0 (none) here.
   static unsigned int stgetDisplayIconID() { return 0; }
 
  private:

@@ -21,6 +21,12 @@
 
 class AFilePath;
 
+/// A string of UTF-16 code units whose buffer copies share until one of them writes
+/// (reference-counted copy on write, safe to copy across threads). Converts to and from UTF-8,
+/// the ANSI code page and the C library's locale; std::less<AString> is specialised to sort
+/// ordinally and to look `const char16_t*` keys up without making a string. Allocation failures
+/// (and lengths beyond the range of int) throw std::bad_alloc.
+/// \ingroup layer_core
 class ZR_API AString {
  public:
   /// Encoding selector of AString(const char*, eCharEncoding): eUTF8 (0) is UTF-8, any other
@@ -29,6 +35,7 @@ class ZR_API AString {
 
   // ---- Construction and assignment (8-bit text without an encoding argument is UTF-8) ----
 
+  /// The empty string; allocates nothing.
   AString() noexcept : m_pchData(emptyChars()) {}
   /// Shares the buffer of `s` (copies when `s` is locked).
   AString(const AString& s) : m_pchData(s.m_pchData) {
@@ -63,22 +70,30 @@ class ZR_API AString {
   requires(std::same_as<S, std::u16string_view> || std::same_as<S, std::u16string>)
       AString(const S& s)
       : AString(std::u16string_view(s), ViewTag{}) {}
+  /// Gives up the share of the buffer (freed with the last) and the 8-bit conversion caches.
   ~AString() {
     if (m_caches.load(std::memory_order_relaxed)) destroyCaches();
     releaseData(data());
   }
 
+  /// Shares the buffer of `s`; copies the text instead when either buffer is locked.
   AString& operator=(const AString& s);
+  /// Takes the buffer of `s`, leaving `s` empty; a locked target copies the text into its own
+  /// buffer instead and leaves `s` alone.
   AString& operator=(AString&& s);
   AString& operator=(const char16_t* s);  ///< null gives an empty string
+  /// The one character `ch`.
   AString& operator=(char16_t ch);
   AString& operator=(const char* s);  ///< UTF-8; null gives an empty string
   AString& operator=(char ch);        ///< widened with sign extension (0xE9 -> U+FFE9)
   /// The path's text (defined with AFilePath).
   AString& operator=(const AFilePath& path);
 
+  /// Appends `s`, which may be this string itself.
   AString& operator+=(const AString& s);
+  /// Appends up to the first 0 of `s`; null appends nothing.
   AString& operator+=(const char16_t* s);
+  /// Appends one character.
   AString& operator+=(char16_t ch);
   AString& operator+=(char ch);  ///< widened with sign extension (0xE9 -> U+FFE9)
   /// Appends the path's text (defined with AFilePath).
@@ -89,11 +104,15 @@ class ZR_API AString {
 
   // ---- Access and buffer control ----
 
+  /// The number of UTF-16 code units (a surrogate pair counts 2), terminator not included.
   int GetLength() const noexcept { return data()->length; }
+  /// True when the length is 0.
   bool IsEmpty() const noexcept { return data()->length == 0; }
+  /// Characters the buffer can hold without reallocating; 0 for the shared empty buffer.
   int GetAllocLength() const noexcept { return data()->allocLength; }
   /// The characters, 0-terminated; never null.
   operator const char16_t*() const noexcept { return m_pchData; }
+  /// The characters, 0-terminated; never null. Valid until the string is next changed.
   const char16_t* GetString() const noexcept { return m_pchData; }
   /// Character `i`; not bounds-checked (0 <= i <= GetLength()).
   char16_t operator[](int i) const noexcept { return m_pchData[i]; }
@@ -118,6 +137,7 @@ class ZR_API AString {
   void FreeExtra();
   /// Makes the string empty; a locked buffer stays in place (length 0), any other is released.
   void Empty();
+  /// A framework string with a copy of all GetLength() units.
   operator CString() const;
 
   /// A process-wide empty string.
@@ -127,17 +147,22 @@ class ZR_API AString {
 
   /// Ordinal comparison of the code units: -1, 0 or 1. A null pointer counts as "".
   int Compare(const AString& s) const;
+  /// The same against a 0-terminated `s`; null counts as "".
   int Compare(const char16_t* s) const;
   /// Case-insensitive ordinal comparison (towlower of each unit): negative, 0 or positive.
   int CompareNoCase(const AString& s) const;
+  /// The same against a 0-terminated `s`; null counts as "".
   int CompareNoCase(const char16_t* s) const;
   /// Comparison by the C library's current collation locale (LC_COLLATE).
   int Collate(const char16_t* s) const;
 
+  /// First position of `ch`, or -1.
   int Find(char16_t ch) const;
+  /// Last position of `ch`, or -1.
   int ReverseFind(char16_t ch) const;
   /// First position of `s`; an empty (or null) `s` is found at 0.
   int Find(const AString& s) const;
+  /// The same for a 0-terminated `s`.
   int Find(const char16_t* s) const;
   /// First position of any character of `set`.
   int FindOneOf(const char16_t* set) const;
@@ -157,21 +182,26 @@ class ZR_API AString {
 
   // ---- Extraction and editing ----
 
-  /// The first / last `n` characters, `n` clamped to 0..length.
+  /// The first `n` characters, `n` clamped to 0..length.
   AString Left(int n) const;
+  /// The last `n` characters, `n` clamped to 0..length.
   AString Right(int n) const;
   /// `count` characters from `first`; negative arguments count as 0, `count` is cut to the end
   /// and `first` past the end gives "".
   AString Mid(int first, int count) const;
+  /// Everything from `first` on (a negative `first` counts as 0).
   AString Mid(int first) const;
   /// Removes the character at `i`; an `i` outside the text changes nothing. Returns the length.
   int Delete(int i);
-  /// Case mapping in place (towupper / towlower per code point in the C library's locale).
+  /// Upper case in place (towupper per code point in the C library's locale); returns *this.
   AString& MakeUpper();
+  /// Lower case in place (towlower per code point in the C library's locale); returns *this.
   AString& MakeLower();
-  /// Remove leading / trailing / both white space (iswspace).
+  /// Removes leading white space (iswspace); returns *this.
   AString& TrimLeft();
+  /// Removes trailing white space (iswspace); returns *this.
   AString& TrimRight();
+  /// Removes white space at both ends; returns *this.
   AString& Trim();
   /// Replaces the content with string resource `id` (StringResources::load). Returns non-zero
   /// when found; otherwise the string is left unchanged and 0 is returned.
@@ -184,10 +214,13 @@ class ZR_API AString {
   /// Like every const member, safe on one object from several threads at once: converting
   /// unchanged text hands out the same cache, so a pointer another thread holds stays valid.
   const char* toUtf8() const;
+  /// toUtf8(): UTF-8, not Latin-1 or the ANSI code page.
   operator const char*() const { return toUtf8(); }
+  /// toUtf8(): UTF-8 despite the name, with the same lifetime.
   const char* toLatin1() const { return toUtf8(); }
   /// The UTF-8 form as a standard string (also refreshes the UTF-8 cache).
   std::string toStdString() const;
+  /// A standard string with a copy of all GetLength() units.
   std::u16string toU16String() const { return std::u16string(m_pchData, GetLength()); }
   /// UTF-8 of all GetLength() characters.
   static std::string ToUtf8(const AString& s);
@@ -196,13 +229,17 @@ class ZR_API AString {
   /// be represented or is empty.
   const char* toLocal8Bit() const;
 
+  /// From 0-terminated UTF-8 (as FromUtf8); null gives "". Malformed input is replaced.
   static AString fromUtf8(const char* s);
+  /// From all bytes of `s` as UTF-8; malformed input is replaced.
   static AString fromUtf8(std::string_view s);
   /// From the ANSI code page; null gives "".
   static AString fromLocal8Bit(const char* s);
   /// Convert `s` into `out`; return 1 on success. Input that converts to nothing (null or "")
   /// empties `out` and returns 0. Malformed input is replaced, never rejected.
   static int FromUtf8(const char* s, AString& out);
+  /// The same from the ANSI code page; text that does not convert also empties `out` and
+  /// returns 0.
   static int FromANSI(const char* s, AString& out);
 
   /// The number at the start of the text (after white space), as swscanf "%lf" reads it in the
@@ -217,8 +254,11 @@ class ZR_API AString {
   /// Replaces the content with the printf-style formatted text (WideFormat conventions; "%s"
   /// takes a const char16_t*, never an AString object). A formatting error gives "".
   AString& Format(const char16_t* fmt, ...);
+  /// The same with the format in an AString (a copy: `fmt` may be this string).
   AString& Format(AString fmt, ...);
+  /// Format with the arguments in a `va_list`, which is left for the caller to va_end.
   AString& FormatV(const char16_t* fmt, va_list args);
+  /// A new string formatted as Format does.
   static AString FastFormat(const char16_t* fmt, ...);
   /// Replaces the content with `value` in fixed point with `decimals` digits after the locale's
   /// decimal point (LC_NUMERIC); "NaN" when |value| > 1e120. A negative value that rounds to
@@ -232,15 +272,19 @@ class ZR_API AString {
   /// `head` = `src` and "" is returned.
   static AString Token(AString src, const AString& delims, AString& head);
 
+  /// True when both hold the same code units (case-sensitive).
   friend bool operator==(const AString& a, const AString& b) noexcept {
     return a.view() == b.view();
   }
+  /// True when `a` holds the code units of the 0-terminated `b`; null `b` counts as "".
   friend bool operator==(const AString& a, const char16_t* b) noexcept {
     return a.view() == (b ? std::u16string_view(b) : std::u16string_view());
   }
+  /// Ordinal order of the code units (as Compare); also gives <, <=, > and >=.
   friend std::strong_ordering operator<=>(const AString& a, const AString& b) noexcept {
     return a.view() <=> b.view();
   }
+  /// The same against a 0-terminated `b`; null `b` counts as "".
   friend std::strong_ordering operator<=>(const AString& a, const char16_t* b) noexcept {
     return a.view() <=> (b ? std::u16string_view(b) : std::u16string_view());
   }
@@ -295,14 +339,24 @@ class ZR_API AString {
   mutable std::atomic<Caches*> m_caches{nullptr};
 };
 
+/// A new string: `a` followed by `b`.
 ZR_API AString operator+(const AString& a, const AString& b);
+/// A new string: `a` followed by the 0-terminated `b` (null counts as "").
 ZR_API AString operator+(const AString& a, const char16_t* b);
+/// A new string: the 0-terminated `a` (null counts as "") followed by `b`.
 ZR_API AString operator+(const char16_t* a, const AString& b);
+/// A new string: `a` followed by the character `b`.
 ZR_API AString operator+(const AString& a, char16_t b);
+/// A new string: the character `a` followed by `b`.
 ZR_API AString operator+(char16_t a, const AString& b);
+/// A new string: `a` followed by `b` widened with sign extension (0xE9 -> U+FFE9).
 ZR_API AString operator+(const AString& a, char b);
+/// A new string: `a` widened with sign extension (0xE9 -> U+FFE9) followed by `b`.
 ZR_API AString operator+(char a, const AString& b);
 
+// A specialisation in namespace std: the reference leaves std out, and Doxygen cannot place this
+// class there, so it is kept out of the reference; the AString class comment mentions it.
+/// \cond
 /// Orders strings by their UTF-16 code units, as operator<=> does, so that std::map<AString, T>
 /// and std::set<AString> sort ordinally. It is transparent: a null-terminated `const char16_t*`
 /// (null counts as "", a CString converts to it) is compared unit by unit where it stands, so
@@ -327,6 +381,7 @@ struct std::less<AString> {
     return 1;  // the text ended first
   }
 };
+/// \endcond
 
 /// Writes the UTF-8 form (for logs and test output).
 ZR_API std::ostream& operator<<(std::ostream& os, const AString& s);

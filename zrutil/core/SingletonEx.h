@@ -11,6 +11,10 @@
 #include "zrutil/core/UnCopyable.h"
 #include "zrutil/core/UnMoveable.h"
 
+/// Base of a class T with one process-wide instance, made with `new T` on first use under a
+/// mutex (so the first GetInstance calls of several threads are safe) and kept until the library
+/// unloads. Neither copyable nor movable; T's own members are not synchronised by it.
+/// \ingroup layer_core
 template <class T>
 class SingletonEx : public UnCopyable, public UnMoveable {
  public:

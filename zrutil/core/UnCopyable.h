@@ -5,6 +5,9 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+/// An empty base with a virtual destructor whose deleted copy operations make every class
+/// deriving from it non-copyable.
+/// \ingroup layer_core
 class ZR_API UnCopyable {
  public:
   UnCopyable(const UnCopyable&) = delete;

@@ -5,6 +5,9 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+/// An empty base with a virtual destructor whose deleted move operations make every class
+/// deriving from it non-movable (and non-copyable: declaring the moves deletes the copies).
+/// \ingroup layer_core
 class ZR_API UnMoveable {
  public:
   UnMoveable(UnMoveable&&) = delete;

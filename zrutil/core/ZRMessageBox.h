@@ -15,7 +15,9 @@
 // icon and default button (type & 0xF00). Its top bit (0x80000000) is cleared before the box is
 // shown, so callers may set it without effect.
 
+/// Shows `text` under `caption` in a box of style `type`; returns the button chosen.
 ZR_API int ZRMessageBox(const AString& text, const AString& caption, unsigned int type);
+/// The same with framework strings.
 ZR_API int ZRMessageBox(const CString& text, const CString& caption, unsigned int type);
 /// Null text or caption counts as empty.
 ZR_API int ZRMessageBox(const char16_t* text, const char16_t* caption, unsigned int type);

@@ -33,6 +33,11 @@ class AFileException;
 class IStream;
 class IStorage;
 
+/// The library's binary archive over an AFile: little-endian values of fixed stored widths,
+/// strings, tagged sections that readers of other versions can skip, and object references
+/// resolved through a class table and the host's class factory (GLInitArchive). Errors throw a
+/// new CArchiveException* ("raise" below). Not synchronised: one thread at a time.
+/// \ingroup layer_archive
 class ZR_API AArchive : public CArchive {
  public:
   /// The current format version (240). Versions above 190 store strings as UTF-16.
@@ -50,44 +55,73 @@ class ZR_API AArchive : public CArchive {
 
   /// Non-zero when strings are stored as UTF-16 (format version above 190).
   virtual int IsUnicode() const;
+  /// The file the archive was made over (not owned).
   AFile* torviGetFile() const { return m_pAFile; }
   /// The host's document, null unless the host set m_pDocument.
   AOSDocument* getDocument() const { return m_pDocument; }
+  /// The format version written or expected (the constructor's, or the one clone copied).
   int getVersion() const { return m_nVersion; }
   /// Non-zero when tag and object-body lengths take eight bytes instead of four. Set it before
   /// the first tag or object; `clone` copies it.
   int m_b64BitLength = 0;
 
-  // Primitives, little-endian. Storing into a loading archive raises readOnly; loading from a
-  // storing archive raises writeOnly; both name the file. While the archive skips a missing
-  // tag, loading leaves the variable unchanged.
+  /// \name Primitives
+  /// Little-endian. Storing into a loading archive raises readOnly; loading from a storing
+  /// archive raises writeOnly; both name the file. While the archive skips a missing tag,
+  /// loading leaves the variable unchanged.
+  ///@{
+
+  /// Stores one byte.
   AArchive& operator<<(unsigned char v) { return store(v); }
+  /// Stores two bytes.
   AArchive& operator<<(short v) { return store(v); }
+  /// Stores two bytes.
   AArchive& operator<<(unsigned short v) { return store(v); }
+  /// Stores four bytes.
   AArchive& operator<<(int v) { return store(v); }
+  /// Stores four bytes.
   AArchive& operator<<(unsigned int v) { return store(v); }
+  /// Stores four bytes; a value outside the 32-bit range raises genericException.
   AArchive& operator<<(long v);
+  /// Stores four bytes; a value above 0xFFFFFFFF raises genericException.
   AArchive& operator<<(unsigned long v);
+  /// Stores eight bytes.
   AArchive& operator<<(long long v) { return store(v); }
+  /// Stores eight bytes.
   AArchive& operator<<(unsigned long long v) { return store(v); }
+  /// Stores four bytes (IEEE single precision).
   AArchive& operator<<(float v) { return store(v); }
+  /// Stores eight bytes (IEEE double precision).
   AArchive& operator<<(double v) { return store(v); }
 
+  /// Loads one byte.
   AArchive& operator>>(unsigned char& v) { return load(v); }
+  /// Loads two bytes.
   AArchive& operator>>(short& v) { return load(v); }
+  /// Loads two bytes.
   AArchive& operator>>(unsigned short& v) { return load(v); }
+  /// Loads four bytes.
   AArchive& operator>>(int& v) { return load(v); }
+  /// Loads four bytes.
   AArchive& operator>>(unsigned int& v) { return load(v); }
+  /// Loads four bytes, sign-extended.
   AArchive& operator>>(long& v);
+  /// Loads four bytes, zero-extended.
   AArchive& operator>>(unsigned long& v);
+  /// Loads eight bytes.
   AArchive& operator>>(long long& v) { return load(v); }
+  /// Loads eight bytes.
   AArchive& operator>>(unsigned long long& v) { return load(v); }
+  /// Loads four bytes (IEEE single precision).
   AArchive& operator>>(float& v) { return load(v); }
+  /// Loads eight bytes (IEEE double precision).
   AArchive& operator>>(double& v) { return load(v); }
+  ///@}
 
   /// Eight bytes whatever the type the value comes in: for `int64_t`, `uint64_t`, `size_t` and
   /// `time_t`, which `<<` would store in four bytes on Linux (they are `long` there).
   AArchive& WriteInt64(long long v) { return store(v); }
+  /// The unsigned form of WriteInt64: eight bytes.
   AArchive& WriteUInt64(unsigned long long v) { return store(v); }
   /// Reads eight bytes into any signed / unsigned 8-byte integer (`long long`, `int64_t`,
   /// `time_t`; `unsigned long long`, `uint64_t`, `size_t`); unchanged while skipping.
@@ -96,6 +130,7 @@ class ZR_API AArchive : public CArchive {
            sizeof(T) == 8) AArchive& ReadInt64(T& v) {
     return load(v);
   }
+  /// The unsigned form of ReadInt64: eight bytes into any unsigned 8-byte integer.
   template <class T>
   requires(std::is_integral_v<T>&& std::is_unsigned_v<T> &&
            sizeof(T) == 8) AArchive& ReadUInt64(T& v) {
@@ -105,17 +140,29 @@ class ZR_API AArchive : public CArchive {
   /// The framework's count; 0 without reading while the archive skips.
   unsigned long long ReadCount();
 
-  // Tagged sections: TagStart, then Tag(t) before each member group, then TagEnd. A reader
-  // asks for tags in any order; a tag that is missing makes the reads up to the section's
-  // next Tag/GetTag/TagEnd leave their variables unchanged.
+  /// \name Tagged sections
+  /// TagStart, then Tag(t) before each member group, then TagEnd. A reader asks for tags in any
+  /// order; a tag that is missing makes the reads up to the section's next Tag/GetTag/TagEnd
+  /// leave their variables unchanged.
+  ///@{
+
+  /// Opens a section (storing writes its tag count, patched by TagEnd; loading reads it).
+  /// More than kMaxOpenSections open sections raise genericException.
   AArchive& TagStart();
+  /// Storing: starts tag `tag` (its header's length is patched by the next Tag or TagEnd); a
+  /// 256th tag in one section raises genericException. Loading: GetTag(tag). Outside a section
+  /// raises genericException.
   AArchive& Tag(unsigned char tag);
+  /// Closes the innermost section. Storing patches the last tag's length and the tag count;
+  /// loading moves to the section's end, past tags nobody asked for, and ends a skip begun in
+  /// it. Outside a section raises genericException.
   AArchive& TagEnd();
   /// Loading: positions at tag `tag`'s payload and returns non-zero, or returns 0 and skips
   /// until the section's next tag request. 255 moves to the end of the section.
   int GetTag(unsigned char tag);
   /// Non-zero while loading operations read nothing because a tag was missing.
   int isSkipping() const { return m_nSkip != 0; }
+  ///@}
 
   /// Writes `object` (null, a number for an object written before, or the whole object with
   /// its class, body length and end marker). Returns 1.
@@ -169,13 +216,25 @@ class ZR_API AArchive : public CArchive {
   /// into `dst` and copies the skip marker; this archive forgets its tables.
   void unclone(AArchive& dst);
 
-  // Stream operations; the archive's file must be an AStreamFile. Each flushes first.
+  /// \name Stream operations
+  /// The archive's file must be an AStreamFile. Each flushes the archive first.
+  ///@{
+
+  /// AStreamFile::Attach(stream) (the file takes over the caller's reference); the archive goes
+  /// on at the stream's position. Raises genericException when the file is no AStreamFile.
   void attachStream(IStream* stream);
+  /// AStreamFile::Detach(): the stream's reference passes to the caller. Raises
+  /// genericException when the file is no AStreamFile.
   IStream* detachStream();
+  /// AStreamFile::CreateStream with `mode` as AFile open flags; its result, or 0 when the file
+  /// is no AStreamFile. Failures fill `error` (when given) and do not raise.
   int createStream(IStorage* storage, const char16_t* name, unsigned long mode,
                    AFileException* error);
+  /// AStreamFile::OpenStream with `mode` as AFile open flags; its result, or 0 when the file is
+  /// no AStreamFile. Failures fill `error` (when given) and do not raise.
   int openStream(IStorage* storage, const char16_t* name, unsigned long mode,
                  AFileException* error);
+  ///@}
 
  protected:
   /// Adds `name` with `schema` to the class table; badIndex when the table is full.
@@ -247,8 +306,12 @@ class ZR_API AArchive : public CArchive {
   int m_nReadDepth = 0;
 };
 
+/// Writes the text up to its first 0 character: UTF-16 when the archive IsUnicode, else in the
+/// ANSI code page. A loading archive raises readOnly.
 ZR_API AArchive& operator<<(AArchive& ar, const AString& s);
+/// Reads a string in either stored form; unchanged while the archive skips. Damaged data raise.
 ZR_API AArchive& operator>>(AArchive& ar, AString& s);
 /// Writes `object`, or its down-level substitute when the archive's version is older.
 ZR_API AArchive& operator<<(AArchive& ar, const ARoot* object);
+/// `object` = ar.torviReadObject().
 ZR_API AArchive& operator>>(AArchive& ar, ARoot*& object);

@@ -22,58 +22,87 @@
 
 #include "zrutil/platform/ZRExport.h"
 
+/// A bounds-checked cursor over the bytes of a stored archive, for tools that show what an
+/// archive holds without the classes that wrote it. It never owns the bytes; damaged data throw
+/// AArchiveReader::Error (by value) with the offset where the bad value starts.
+/// \ingroup layer_archive
 class ZR_API AArchiveReader {
  public:
   /// Where and why reading stopped: `cause` is a CArchiveException cause.
   struct ZR_API Error : std::runtime_error {
+    /// An error at offset `at` with CArchiveException cause `why`; `what` is the description.
     Error(uint64_t at, int why, const std::string& what)
         : std::runtime_error(what), offset(at), cause(why) {}
+    /// Offset in the data where the failing value starts.
     uint64_t offset;
+    /// The CArchiveException cause (endOfFile, badClass, badIndex, ...).
     int cause;
   };
 
   /// One tag of a section: where its header starts, its stored length (header included),
   /// where its payload starts and where it ends.
   struct Tag {
+    /// The tag number (0 to 255).
     unsigned tag;
+    /// Offset of the tag's header.
     uint64_t at;
+    /// The stored length, header included.
     uint64_t length;
+    /// Offset of the payload, just after the header.
     uint64_t payload;
+    /// Offset just past the tag: at + length.
     uint64_t end;
   };
 
   /// A stored class table: the names (index 0 being "NULL") and the schemas.
   struct ClassTable {
+    /// Offset where the table starts.
     uint64_t at = 0;
+    /// The class names, by class index.
     std::vector<std::u16string> names;
+    /// The schema numbers, in the same order as the names.
     std::vector<uint32_t> schemas;
   };
 
   /// What an object reference holds. For a new object the body runs from `body` to `end`,
   /// after which the end marker follows.
   struct ObjectHeader {
+    /// What the reference holds: `null` (only the number 0 is stored), `reference` (an object
+    /// stored earlier, by its number) or `object` (a new object: class index, body length, body
+    /// and end marker follow).
     enum Kind { null, reference, object };
+    /// Which of the three kinds this reference is.
     Kind kind = null;
+    /// Offset where the reference starts.
     uint64_t at = 0;
+    /// The object's number (0 for null).
     uint32_t number = 0;
     /// The object's class in the class table; kUnknownClass for a reference to a number that
     /// was never read (a gap).
     uint32_t classIndex = 0;
+    /// A new object's body length in bytes; 0 otherwise.
     uint64_t bodyLength = 0;
+    /// Offset of a new object's body; 0 otherwise.
     uint64_t body = 0;
+    /// Offset just past a new object's body, where its end marker starts; 0 otherwise.
     uint64_t end = 0;
   };
+  /// ObjectHeader::classIndex of a reference whose object was never read.
   static constexpr uint32_t kUnknownClass = 0xFFFFFFFFu;
 
   /// A cursor over `size` bytes at `data`, which must outlive it. `wideLengths`: tag and body
   /// lengths take eight bytes.
   AArchiveReader(const unsigned char* data, size_t size, bool wideLengths);
 
+  /// The bytes given to the constructor.
   const unsigned char* data() const { return m_data; }
+  /// The number of bytes (0 when the data pointer was null).
   size_t size() const { return m_size; }
+  /// The cursor: the offset of the next byte to read.
   uint64_t offset() const { return m_pos; }
   /// Moves to `pos` (at most the size).
   void setOffset(uint64_t pos);
+  /// True when no byte is left to read.
   bool atEnd() const { return m_pos >= m_size; }
 
   /// Raises Error at the current offset.
@@ -81,9 +110,13 @@ class ZR_API AArchiveReader {
   /// Raises endOfFile ("the data end early") unless `n` bytes remain.
   void need(uint64_t n) const;
 
+  /// The next byte; endOfFile when none is left.
   unsigned readU8();
+  /// The next two bytes, little-endian; endOfFile when they are not there.
   unsigned readU16();
+  /// The next four bytes, little-endian; endOfFile when they are not there.
   uint32_t readU32();
+  /// The next eight bytes, little-endian; endOfFile when they are not there.
   uint64_t readU64();
   /// A tag or body length: four or eight bytes.
   uint64_t readLength();
@@ -110,6 +143,7 @@ class ZR_API AArchiveReader {
   ClassTable readClassTable(bool leadingWord = true);
   /// Makes `names` the classes objects refer to (a table read elsewhere).
   void setClasses(std::vector<std::u16string> names) { m_classes = std::move(names); }
+  /// The class names objects refer to, by class index; empty before a table is known.
   const std::vector<std::u16string>& classes() const { return m_classes; }
 
   /// Reads an object's number and, for a new object, its class index and body length, which

@@ -17,6 +17,11 @@
 #include "zrutil/platform/CFileStatus.h"
 #include "zrutil/platform/CObject.h"
 
+/// The library's file handle: owns a platform file object (CFile) opened with the library's own
+/// flags and records the absolute path at open time. Open and Write report failure through their
+/// result (Open also in an optional AFileException); Read and the other platform calls throw
+/// CFileException*. The destructor closes an open file, ignoring errors. Not synchronised.
+/// \ingroup layer_archive
 class ZR_API AFile : public CObject {
   DECLARE_DYNAMIC(AFile)
  public:
@@ -35,6 +40,7 @@ class ZR_API AFile : public CObject {
   /// What a file holds; informational only (AStdioFile::Open accepts it and changes nothing).
   enum EFileKind { eFileKindUnknown = 0, eFileKindBinary = 1, eFileKindText = 2 };
 
+  /// A closed file; the platform object is made by the first Open.
   AFile();
   /// Opens with Open(path, flags); a failure throws a new AFileException* with cause
   /// genericException, OS error -1 and no file name.
@@ -54,6 +60,7 @@ class ZR_API AFile : public CObject {
   /// failure; never throws. fileAppend positions at the end. On success the absolute path is
   /// recorded.
   virtual int Open(const char16_t* path, unsigned flags, AFileException* error = nullptr);
+  /// Open(path's characters, flags, error).
   int Open(const AString& path, unsigned flags, AFileException* error = nullptr);
   /// Opens the path's full form.
   int Open(const AFilePath& path, unsigned flags, AFileException* error = nullptr);
@@ -77,8 +84,11 @@ class ZR_API AFile : public CObject {
   virtual uint64_t SeekToEnd() { return Seek(0, 2); }
   /// 0 when not open or without a platform object.
   virtual uint64_t GetLength() const;
+  /// The current position in bytes; CFileException* (invalidFile) without a platform object.
   virtual uint64_t GetPosition() const;
+  /// Cuts or extends the file to `length` bytes; platform failures raise CFileException*.
   virtual void SetLength(uint64_t length);
+  /// Writes buffered data to the file; platform failures raise CFileException*.
   virtual void Flush();
   /// The platform close when open (it may raise); the file counts as closed either way.
   virtual void Close();
@@ -90,7 +100,10 @@ class ZR_API AFile : public CObject {
   /// The platform's full path; the recorded path's full form when there is no platform object,
   /// it knows no path (never opened) or its query raises.
   virtual AString GetPath() const;
+  /// GetPath() as a path.
   AFilePath GetFilePath() const { return AFilePath(GetPath()); }
+  /// The platform object, still owned by this file; null while there is none (a plain AFile
+  /// makes it in its first Open).
   operator CFile*() const { return m_pFile; }
 
   /// Deletes a file (or a symbolic link, never its target). With `makeAccessible`, the
@@ -119,7 +132,10 @@ class ZR_API AFile : public CObject {
   /// the end. False (the error record filled) when the platform open fails.
   bool openPlatform(const char16_t* path, unsigned mode, unsigned flags, AFileException* error);
 
+  /// The platform object, owned (deleted with this file); null while there is none.
   CFile* m_pFile = nullptr;
+  /// Non-zero while the file is open.
   int m_bOpen = 0;
+  /// The absolute path recorded by the last successful Open.
   AFilePath m_path;
 };

@@ -15,6 +15,10 @@ class AStringArray;
 
 class AArchive;
 
+/// A file-system path in POSIX spelling ('/' separators), kept as the text it was given, with
+/// the operations that take it apart and put it together, compare full paths and find the
+/// library's folders. Some operations touch the disk: += creates the folder it appends to.
+/// \ingroup layer_archive
 class ZR_API AFilePath {
  public:
   /// Buffer size (in UTF-16 units, terminator included) of getFileNameW's output.
@@ -28,7 +32,9 @@ class ZR_API AFilePath {
 
   /// The application directory (GetApplDir).
   AFilePath();
+  /// The same text as `path`.
   AFilePath(const AFilePath& path);
+  /// The path spelled by `text`, kept as given.
   AFilePath(const AString& text);
   AFilePath(const char16_t* text);  ///< null gives the empty path
   /// Explicit, so that a framework string passed where a path or a text is taken converts only
@@ -36,9 +42,12 @@ class ZR_API AFilePath {
   explicit AFilePath(const CString& text);
   ~AFilePath();
 
+  /// Takes `path`'s text.
   AFilePath& operator=(const AFilePath& path);
+  /// The path spelled by `text`, kept as given.
   AFilePath& operator=(const AString& text);
   AFilePath& operator=(const char16_t* text);  ///< null gives the empty path
+  /// The path spelled by the framework string's units.
   AFilePath& operator=(const CString& text);
 
   // ---- Conversions: the path's text ----
@@ -47,9 +56,13 @@ class ZR_API AFilePath {
   // `AString s = path;` (direct initialisation `AString s(path)` is ambiguous with the
   // character-pointer conversion).
 
+  /// The text, moved out of a temporary path.
   operator AString() &&;
+  /// The text itself, editable: changing it changes the path.
   operator AString&() &;
+  /// The text itself, read-only.
   operator const AString&() const&;
+  /// The text's characters, 0-terminated; valid until the path changes.
   operator const char16_t*() const noexcept;
 
   // ---- Comparison ----
@@ -57,11 +70,15 @@ class ZR_API AFilePath {
   /// True when the full paths are equal without regard to case (towlower of each unit). Note
   /// that two distinct files whose names differ only in case therefore compare equal.
   bool operator==(const AFilePath& other) const;
+  /// The same comparison against the path spelled by `other`.
   bool operator==(const AString& other) const;
+  /// The same comparison against the path spelled by `other` (null is the empty path).
   bool operator==(const char16_t* other) const;
   /// The case-insensitive comparison of the full paths: non-zero when they differ.
   int operator!=(const AFilePath& other) const;
+  /// The same comparison against the path spelled by `other`.
   int operator!=(const AString& other) const;
+  /// The same comparison against the path spelled by `other` (null is the empty path).
   int operator!=(const char16_t* other) const;
   /// Non-zero when this full path sorts before the other's in ordinal (case-sensitive) order
   /// of UTF-16 code units.
@@ -73,6 +90,7 @@ class ZR_API AFilePath {
   /// repeated '/' folded, lexically (symbolic links are not resolved, the path need not
   /// exist). A trailing '/' of the text is kept. The empty path gives "".
   AString GetFullPath() const;
+  /// The absolute form, as GetFullPath(), into `out`.
   void GetFullPath(AString& out) const;
   /// The text after the last '/', or the whole text when there is none ("" for "/a/b/").
   void getFileName(AString& name) const;
@@ -95,6 +113,7 @@ class ZR_API AFilePath {
   /// and the folder it names is created when missing (one level; a failure is ignored). Then
   /// `component` is appended as given.
   AFilePath& operator+=(const AString& component);
+  /// The same with a 0-terminated `component` (null appends nothing after the separator).
   AFilePath& operator+=(const char16_t* component);
 
   // ---- Queries (false on any failure) ----

@@ -10,6 +10,10 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CMemFile.h"
 
+/// The library's file in memory: an AFile over a growable buffer or the caller's buffer, open
+/// from construction and never by path. It frees a buffer it allocated itself (unless Detach
+/// handed it out); the caller's buffer stays the caller's.
+/// \ingroup layer_archive
 class ZR_API AMemFile : public AFile {
   DECLARE_DYNAMIC(AMemFile)
  public:
@@ -19,8 +23,10 @@ class ZR_API AMemFile : public AFile {
   /// its length is `size` and writing past it raises CMemoryException*).
   AMemFile(unsigned char* buffer, unsigned size, unsigned growBytes);
 
-  /// A memory file has no path: opening one is refused (returns 0) and leaves the content.
+  /// AFile's other Open forms, which end in the override below.
   using AFile::Open;
+  /// A memory file has no path: opening one is refused (returns 0, `error` filled with
+  /// genericException and EINVAL) and leaves the content.
   int Open(const char16_t* path, unsigned flags, AFileException* error = nullptr) override;
 
   /// Replaces the content by the caller's buffer of fixed size (grow step 0).
@@ -32,6 +38,7 @@ class ZR_API AMemFile : public AFile {
 
   /// Empty: a memory file has no name or path.
   AString GetName() const override { return AString(); }
+  /// Empty: a memory file has no path.
   AString GetPath() const override { return AString(); }
 
  private:

@@ -22,11 +22,14 @@ class AMemFile;
 class ARoot;
 class CWinApp;
 
+/// The process-wide settings store: objects write themselves into archives whose bytes are kept
+/// as binary registry values, per user or per machine, and read themselves back.
 /// One instance per process, with one memory file: one item is open at a time. Not
 /// thread-safe: callers serialise their use (one thread at a time). Registry failures while
 /// writing are ignored; read failures inside an item are caught by the reading operations,
 /// which close the item and return 0. Every operation does nothing (or returns its "nothing
 /// read" result) before initialize and after cleanup.
+/// \ingroup layer_settings
 class ZR_API APreferenceManager {
  public:
   /// The single instance; null before initialize and after cleanup.
@@ -37,8 +40,9 @@ class ZR_API APreferenceManager {
   static void initialize(CWinApp* app);
   /// Destroys the single instance (closing an item left open, without writing it).
   static void cleanup();
-  /// Kept for the interface; do nothing.
+  /// Kept for the interface; does nothing.
   static void open(bool, bool) {}
+  /// Kept for the interface; does nothing.
   static void close() {}
 
   /// Opens item `name` of the per-user (`useAppKey` non-zero) or per-machine store: a storing
@@ -65,6 +69,7 @@ class ZR_API APreferenceManager {
   /// The same under item "<class name>#<suffix>", without a class table: such an item holds no
   /// contained objects that can be read back.
   static void writePrefs(ARoot* object, const AString& suffix);
+  /// Loads `object` from item "<class name>#<suffix>" (no class table); results as readPrefs.
   static int readPrefs(ARoot* object, const AString& suffix);
 
   /// Stores item "BackupSettingsFlag".

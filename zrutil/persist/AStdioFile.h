@@ -9,6 +9,9 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CStdioFile.h"
 
+/// The library's text file: an AFile over a text stream, with line reading and writing. Lines
+/// end in "\n" (CR LF reads as "\n"); text is written in the C library's LC_CTYPE encoding.
+/// \ingroup layer_archive
 class ZR_API AStdioFile : public AFile {
   DECLARE_DYNAMIC(AStdioFile)
  public:
@@ -22,6 +25,7 @@ class ZR_API AStdioFile : public AFile {
   /// the share flags are ignored: shareExclusive when writing, else shareDenyWrite; always text.
   static unsigned TranslateOpenFlags(unsigned flags);
 
+  /// AFile's other Open forms, which end in the override below.
   using AFile::Open;
   /// Opens the text stream (closing an open file first); fileAppend positions at the end. The
   /// recorded path is not changed: GetPath asks the stream.
@@ -38,6 +42,7 @@ class ZR_API AStdioFile : public AFile {
   /// Writes the text in the C library's LC_CTYPE encoding; errors (text the locale cannot
   /// represent included) raise CFileException*.
   virtual void WriteString(const AString& text);
+  /// The same for 0-terminated `text`.
   virtual void WriteString(const char16_t* text);
   /// Writes the bytes as they are; errors are not reported.
   virtual void WriteString(const char* text);

@@ -10,6 +10,9 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/COleStreamFile.h"
 
+/// The library's file over a stream of a compound document (IStream), which archives can be
+/// stored in and read from. It holds one reference to its stream and has no path or name.
+/// \ingroup layer_archive
 class ZR_API AStreamFile : public AFile {
   DECLARE_DYNAMIC(AStreamFile)
  public:
@@ -28,17 +31,21 @@ class ZR_API AStreamFile : public AFile {
   /// Opens the named stream; fileAppend then moves to its end. Returns the open flag.
   int OpenStream(IStorage* storage, const char16_t* name, unsigned flags,
                  AFileException* error = nullptr);
-  /// A stream file has no path: always 0.
+  /// AFile's other Open forms, which end in the override below.
   using AFile::Open;
+  /// A stream file has no path: always 0, nothing changes (use CreateStream or OpenStream).
   int Open(const char16_t* path, unsigned flags, AFileException* error = nullptr) override;
 
   /// Takes over the caller's reference; open when `stream` is not null.
   void Attach(IStream* stream);
   /// Closes the file without releasing the stream, whose reference passes to the caller.
   IStream* Detach();
+  /// The stream, still referenced by this file; null when there is none.
   IStream* GetStream() const;
 
+  /// Empty: a stream file has no name.
   AString GetName() const override { return AString(); }
+  /// Empty: a stream file has no path.
   AString GetPath() const override { return AString(); }
 
  private:

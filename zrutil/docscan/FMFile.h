@@ -25,7 +25,9 @@ constexpr int FM_PATH_CAPACITY = 4096;
 /// One file path in UTF-16, NUL-terminated; empty (invalid) when its first unit is 0. Paths are
 /// read up to the terminator or the record's end, whichever comes first, and converted to the
 /// file system's UTF-8.
+/// \ingroup layer_docscan
 struct FM_FILESPEC {
+  /// The path's UTF-16 code units, NUL-terminated unless it fills the whole array.
   char16_t path[FM_PATH_CAPACITY];
 };
 

@@ -85,7 +85,7 @@ class ZR_UI_API DrawSplineCtrl : public AControlWnd {
   void SetPointSize(const int& n) { m_pointSize = n; }
   /// The dot radius in pixels.
   int GetPointSize() const { return m_pointSize; }
-  /// How near, in pixels each way, the mouse must come to a point, handle or curve to hit it
+  /// The mouse hits a point, handle or curve when it is closer than `n` pixels to it each way
   /// (3 by default).
   void SetMouseSensivity(const int& n) { m_sensitivity = n; }
   /// The hit distance in pixels.

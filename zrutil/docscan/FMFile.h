@@ -12,11 +12,14 @@
 
 /// Success and failure codes of the FM_ functions.
 constexpr short FM_OK = 10;
+/// The failure code of the FM_ functions; the system's error is not kept.
 constexpr short FM_ERROR = -50;
 
 /// Open modes: the access of the descriptor.
 constexpr char FM_MODE_READ = 0;
+/// Open mode: writing only.
 constexpr char FM_MODE_WRITE = 1;
+/// Open mode: reading and writing.
 constexpr char FM_MODE_READWRITE = 2;
 
 /// Code units in an FM_FILESPEC path, terminator included: room for any path the system takes.

@@ -24,12 +24,19 @@ class KXThreadController;
 // The Windows thread priorities, for code ported from Windows. A header that defined them
 // first keeps its own.
 #ifndef THREAD_PRIORITY_NORMAL
+/// Thread priority idle: nice 19 (see KXThread).
 constexpr int THREAD_PRIORITY_IDLE = -15;
+/// Thread priority lowest: nice 10.
 constexpr int THREAD_PRIORITY_LOWEST = -2;
+/// Thread priority below normal: nice 5.
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+/// Thread priority normal: nice 0.
 constexpr int THREAD_PRIORITY_NORMAL = 0;
+/// Thread priority above normal: nice -5 (needs privileges).
 constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+/// Thread priority highest: nice -10 (needs privileges).
 constexpr int THREAD_PRIORITY_HIGHEST = 2;
+/// Thread priority time critical: nice -20 (needs privileges).
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 #endif
 

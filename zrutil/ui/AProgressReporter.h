@@ -27,10 +27,15 @@
 
 class CProgressDialog;
 
+/// How an AProgressReporter shows the progress.
 enum ProgressStyle {
+  /// A progress dialog, shown after kDelayMs.
   eProgressDialog = 0,
+  /// A bar over the host's status pane (SetRectStatusPane); without one, as eProgressDialog.
   eProgressStatusPane = 1,
+  /// Only the wait cursor.
   eProgressWaitCursor = 2,
+  /// A modal dialog driven by the timer callback (DoModal).
   eProgressTimerDialog = 3
 };
 

@@ -20,6 +20,7 @@ class QGridLayout;
 
 /// Dialog results and the identifiers of the OK and Cancel buttons.
 constexpr int IDOK = 1;
+/// The Cancel button's identifier and the result of a cancelled dialog.
 constexpr int IDCANCEL = 2;
 
 /// A dialog window that owns its controls (made with the add... members) and runs modally

@@ -21,7 +21,9 @@ class QWidget;
 
 /// ShowWindow commands.
 constexpr int SW_HIDE = 0;
+/// ShowWindow: shows the window without activating it.
 constexpr int SW_SHOWNOACTIVATE = 4;
+/// ShowWindow: shows the window (activating a top-level one).
 constexpr int SW_SHOW = 5;
 
 /// Windows belong to the GUI thread: every member is called there, except GetSafeHwnd and

@@ -20,6 +20,7 @@
 /// examples/udev). Nothing throws or logs: results give the bytes moved, getLastError why a call
 /// fell short. An instance is used by one thread at a time; transfers block it up to their
 /// time-outs.
+/// \ingroup layer_comm
 class ZR_API SimpleUSB {
  public:
   /// The udev property, set to "1", that lists a device before the printer-class ones.
@@ -27,16 +28,25 @@ class ZR_API SimpleUSB {
 
   /// One present device: its path and what udev knows of it (empty when nobody says).
   struct PortInfo {
+    /// The device node, e.g. "/dev/usb/lp0": what OpenPort takes.
     AString path;
     int type = 0;  ///< 1: tagged with kDeviceProperty; 2: a printer-class device
+    /// The maker's name as the device reports it to udev.
     AString maker, model, serial;
+    /// \var model
+    /// The model's name as the device reports it to udev.
+    /// \var serial
+    /// The serial number as the device reports it to udev.
     AString usbId;  ///< "04b8:0202"
   };
 
+  /// No device open.
   SimpleUSB() = default;
   /// The copy opens its own descriptor on the same device (closed when that fails), so each
   /// object closes only its own.
   SimpleUSB(const SimpleUSB& other);
+  /// Closes this object's device, takes `other`'s time-outs and opens its own descriptor on
+  /// `other`'s device (none when that fails).
   SimpleUSB& operator=(const SimpleUSB& other);
   /// Closes the device.
   virtual ~SimpleUSB();
@@ -69,10 +79,12 @@ class ZR_API SimpleUSB {
 
   /// Bounds getFromPort's polling, in ms; 0 (the default) leaves only the pauses.
   DWORD getReadTimeout() const { return m_readTimeout; }
+  /// Sets the bound of getFromPort's polling, in ms; 0 leaves only the pauses.
   void setReadTimeout(DWORD ms) { m_readTimeout = ms; }
   /// Bounds sendToPort's retries of failing writes, in ms, when below 10 s; 0 (the default):
   /// 10 s.
   DWORD getWriteTimeout() const { return m_writeTimeout; }
+  /// Sets the bound of sendToPort's retries, in ms; 0 or 10 s and above: 10 s.
   void setWriteTimeout(DWORD ms) { m_writeTimeout = ms; }
 
   /// Why the last OpenPort, sendToPort or getFromPort fell short, as an errno value; 0 after

@@ -21,10 +21,15 @@
 /// its own, so each object closes only its own; shutting down or closing the connection through
 /// one ends it for both, as on Windows. An object assigned to, or opened again, first releases
 /// the socket it held.
+/// \ingroup layer_comm
 class ZR_API SimpleTCP {
  public:
+  /// No socket; all time-outs 0 (their defaults apply at open).
   SimpleTCP() = default;
+  /// Takes `other`'s time-outs and last error and a descriptor of its own on `other`'s socket;
+  /// without a socket when that fails (m_error set).
   SimpleTCP(const SimpleTCP& other);
+  /// Closes this object's socket (Close), then copies as the copy constructor.
   SimpleTCP& operator=(const SimpleTCP& other);
   /// Closes an open socket with Close(); one that Close could not release is closed without
   /// shutdown, so that no descriptor is left behind.
@@ -55,7 +60,9 @@ class ZR_API SimpleTCP {
 
   /// Store the time-out and apply it to an open socket at once: 1, or 0 when that failed.
   int SetTimeoutRead(int ms);
+  /// The write time-out in ms, stored and applied as SetTimeoutRead: 1, or 0 when that failed.
   int SetTimeoutWrite(int ms);
+  /// Non-zero: Recv reads at once instead of waiting 500 ms first.
   void SetSkipWaitInRead(int skip) { m_skipWaitInRead = skip; }
 
   /// Shuts down the sending direction: 1 (also without a socket), -1 when that failed.
@@ -72,14 +79,18 @@ class ZR_API SimpleTCP {
 
   /// m_error, which is then reset to 0.
   int GetLastError();
+  /// 1 when the object holds no socket, else 0 (a socket the peer closed still counts).
   int IsClosed() const { return m_psocket == INVALID_SOCKET ? 1 : 0; }
+  /// The socket descriptor, owned by this object; INVALID_SOCKET when there is none.
   SOCKET GetSocket() const { return m_psocket; }
 
+  /// The socket descriptor, owned by this object; INVALID_SOCKET when there is none.
   SOCKET m_psocket = INVALID_SOCKET;
   int m_readTimeout = 0;     ///< ms; 0: 60,000 at open
   int m_writeTimeout = 0;    ///< ms; 0: 60,000 at open, 20 s for the wait in Send
   int m_spareTimeout = 0;    ///< kept and copied, no effect
   int m_connectTimeout = 0;  ///< ms; > 0 selects the timed connect
+  /// Non-zero: Recv skips its 500 ms wait (SetSkipWaitInRead).
   int m_skipWaitInRead = 0;
   int m_error = 0;  ///< last Windows socket error number, or -1 for a failure without one
 

@@ -10,6 +10,7 @@
 #include "zrutil/platform/ZRExport.h"
 
 /// Copies by copying its polyline. The polyline has the default value range [0, 1].
+/// \ingroup layer_curves
 class ZR_API BezierCurve {
  public:
   /// An arc without points.
@@ -17,15 +18,19 @@ class ZR_API BezierCurve {
   /// Samples the arc from p0 (start) pulled toward c (control) to p2 (end): p0, the arc at
   /// twenty-one x steps of (p2.x - p0.x) / 20 from p0.x while within p2.x, then p2.
   BezierCurve(const KXFPoint& p0, const KXFPoint& c, const KXFPoint& p2);
+  /// A copy of `other`'s sampled polyline.
   BezierCurve(const BezierCurve& other);
+  /// Replaces the polyline by a copy of `other`'s.
   BezierCurve& operator=(const BezierCurve& other);
   virtual ~BezierCurve();
 
   /// The sampled arc.
   KXSplineLine& GetLine() { return m_line; }
+  /// The sampled arc, read-only.
   const KXSplineLine& GetLine() const { return m_line; }
-  /// Smallest and largest x of the sampled arc (0.0 for an arc without points).
+  /// Smallest x of the sampled arc (0.0 for an arc without points).
   double GetLowX() const { return m_line.GetMin(); }
+  /// Largest x of the sampled arc (0.0 for an arc without points).
   double GetHighX() const { return m_line.GetMax(); }
 
  private:

@@ -7,6 +7,9 @@
 
 #include "zrutil/curves/KXFPoint.h"
 
+/// Three points on the handle's line, all in the curve's unit-square coordinates; a plain value
+/// that KXSplineLineSmooth fills and the editor only reads.
+/// \ingroup layer_curves
 struct ControlPoint {
   /// The handle line's near end: the point moved by `offset` along the handle direction.
   KXFPoint inner;

@@ -7,5 +7,7 @@
 
 #include "zrutil/geometry/ABasePoint.h"
 
+/// ABasePoint under the curves' name: the same type, so the two mix freely.
+/// \ingroup layer_curves
 template <class T>
 using KXBasePoint = ABasePoint<T>;

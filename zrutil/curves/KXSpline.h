@@ -17,12 +17,14 @@
 /// until the point array next changes. Every change made through this class keeps the points
 /// sorted and runs RecalcSpline; a caller that moves points in place through GetPoint must call
 /// RecalcSpline itself. Not thread-safe.
+/// \ingroup layer_curves
 class ZR_API KXSpline {
  public:
   /// No points, maximum value 1.0, minimum value 0.0, user data 0.
   KXSpline();
   /// n points (xs[i], ys[i]) with default smoothness and flags, sorted; null arrays give none.
   KXSpline(const float* xs, const float* ys, unsigned int n);
+  /// n points (xs[i], ys[i]) with default smoothness and flags, sorted; null arrays give none.
   KXSpline(const double* xs, const double* ys, unsigned int n);
   /// As SetPoints; while the base is being built RecalcSpline is this class's (which does
   /// nothing).
@@ -45,6 +47,7 @@ class ZR_API KXSpline {
   virtual void RecalcSpline();
   /// The curve at `x`: the double form, narrowed to float by rounding to nearest.
   virtual float GetValue(const float& x) = 0;
+  /// The curve at `x`; the concrete curve decides the value outside [GetMin(), GetMax()].
   virtual double GetValue(const double& x) = 0;
   /// x of the first point (0.0 without points).
   virtual double GetMin() const;
@@ -53,6 +56,7 @@ class ZR_API KXSpline {
 
   /// Same number of points and, pairwise in order, x and y within 1e-5.
   bool operator==(const KXSpline& other) const;
+  /// The negation of operator==.
   bool operator!=(const KXSpline& other) const { return !(*this == other); }
   /// other.first.x >= first.x and other.last.x >= last.x; false when either curve has no points.
   bool operator<(const KXSpline& other) const;
@@ -63,9 +67,11 @@ class ZR_API KXSpline {
   void RemoveAllPoints();
   /// Sorts the points by ascending x (unstable for equal x; NaN positions go last).
   void Sort();
+  /// Replaces `out` by a copy of the points, sorted by x.
   void GetPoints(std::vector<KXSplinePoint>& out) const;
   /// Point i inside the array, or null when i is out of range.
   KXSplinePoint* GetPoint(const int& i);
+  /// Number of control points, 0 or more.
   int GetPointsCount() const { return static_cast<int>(m_points.size()); }
 
   /// The last point of the leading run with point.x < x (<= when inclusive); null when the
@@ -80,9 +86,13 @@ class ZR_API KXSpline {
   /// first.x <= x <= last.x; false without points.
   bool IsPointInside(const double& x) const;
 
+  /// Upper bound of the output (1.0 at start); how it applies is the concrete curve's.
   double GetMaxValue() const { return m_maxValue; }
+  /// Sets the upper bound of the output; takes effect at the next GetValue, no recomputation.
   void SetMaxValue(const double& v) { m_maxValue = v; }
+  /// Lower bound of the output (0.0 at start); how it applies is the concrete curve's.
   double GetMinValue() const { return m_minValue; }
+  /// Sets the lower bound of the output; takes effect at the next GetValue, no recomputation.
   void SetMinValue(const double& v) { m_minValue = v; }
   /// The host's 32-bit tag (the curve editor reads a set number in the low 16 bits and a
   /// channel number in the high 16 bits).

@@ -20,13 +20,18 @@
 /// that x the curve takes the y of one of those points (their order is unspecified), so no value
 /// is NaN or infinite. Several threads may call GetValue on one curve at once; edits need the
 /// curve to themselves.
+/// \ingroup layer_curves
 class ZR_API KXSplineCubic : public KXSpline {
  public:
+  /// No points: GetValue gives 0.0 until there are two.
   KXSplineCubic();
+  /// A copy of `points`, sorted, with the second derivatives computed.
   explicit KXSplineCubic(const std::vector<KXSplinePoint>& points);
   /// Takes the points of `other` only (value range and user data at their defaults).
   explicit KXSplineCubic(const KXSpline& other);
+  /// n points (xs[i], ys[i]) as KXSpline's constructor, then the second derivatives.
   KXSplineCubic(const float* xs, const float* ys, unsigned int n);
+  /// n points (xs[i], ys[i]) as KXSpline's constructor, then the second derivatives.
   KXSplineCubic(const double* xs, const double* ys, unsigned int n);
   /// Takes the points and the maximum value, as assignment does (the minimum value and the user
   /// data start at their defaults); derived data is computed anew.

@@ -11,6 +11,7 @@
 
 /// Derives nothing from its points (RecalcSpline is KXSpline's). Unlike the cubic spline, -1.0
 /// in the value range has no special meaning: it is a bound like any other.
+/// \ingroup layer_curves
 class ZR_API KXSplineLine : public KXSpline {
  public:
   KXSplineLine();

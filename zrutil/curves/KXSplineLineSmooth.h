@@ -21,6 +21,7 @@
 /// edit through KXSpline runs; handle positions are keyed by the address of a point in this
 /// curve's own array and are valid until the array next changes. x outside [0, 1] counts as
 /// beyond the curve's borders. Not thread-safe; `offset` is shared by all curves.
+/// \ingroup layer_curves
 class ZR_API KXSplineLineSmooth : public KXSplineLine {
  public:
   /// No points, no arcs, domain [0, 0].

@@ -13,10 +13,15 @@
 #include "zrutil/platform/ZRExport.h"
 
 /// Does not own the curve: the caller keeps it alive while a step is saved, or calls Clear.
+/// Not thread-safe.
+/// \ingroup layer_curves
 class ZR_API UndoSpline {
  public:
+  /// No step saved.
   UndoSpline() = default;
+  /// Copies the saved points and the pointer to the same curve.
   UndoSpline(const UndoSpline&) = default;
+  /// Copies the saved points and the pointer to the same curve.
   UndoSpline& operator=(const UndoSpline&) = default;
   virtual ~UndoSpline();
 
@@ -30,7 +35,9 @@ class ZR_API UndoSpline {
   /// nothing done, when there is no step.
   bool Restore();
 
+  /// The remembered curve, not owned; null when no step is saved.
   KXSpline* GetSpline() const { return m_spline; }
+  /// The saved copy of the points, sorted by x; empty when no step is saved.
   const std::vector<KXSplinePoint>& GetSavedPoints() const { return m_points; }
 
  private:

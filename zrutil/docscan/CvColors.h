@@ -13,9 +13,12 @@
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/ZRExport.h"
 
-/// One ink of the built-in table.
+/// One ink of the built-in table: a constant record of the library's, never freed.
+/// \ingroup layer_docscan
 struct ZRCvInk {
+  /// The ink's channel number (0 to 11 and 15 to 22 in the built-in table).
   int index;
+  /// The ink's name, e.g. "Magenta": static text, as GetCvColorName gives it.
   const char* name;
   unsigned long colour;  ///< COLORREF
 };

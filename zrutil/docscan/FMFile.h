@@ -12,11 +12,14 @@
 
 /// Success and failure codes of the FM_ functions.
 constexpr short FM_OK = 10;
+/// The failure code of the FM_ functions; the system's error is not kept.
 constexpr short FM_ERROR = -50;
 
 /// Open modes: the access of the descriptor.
 constexpr char FM_MODE_READ = 0;
+/// Open mode: writing only.
 constexpr char FM_MODE_WRITE = 1;
+/// Open mode: reading and writing.
 constexpr char FM_MODE_READWRITE = 2;
 
 /// Code units in an FM_FILESPEC path, terminator included: room for any path the system takes.
@@ -25,7 +28,9 @@ constexpr int FM_PATH_CAPACITY = 4096;
 /// One file path in UTF-16, NUL-terminated; empty (invalid) when its first unit is 0. Paths are
 /// read up to the terminator or the record's end, whichever comes first, and converted to the
 /// file system's UTF-8.
+/// \ingroup layer_docscan
 struct FM_FILESPEC {
+  /// The path's UTF-16 code units, NUL-terminated unless it fills the whole array.
   char16_t path[FM_PATH_CAPACITY];
 };
 

@@ -17,6 +17,7 @@
 /// the last copy to go closes it, once. Moving hands the share over. Records go out in call
 /// order through the C runtime's buffered output; a failed write (a full disk, a file-size
 /// limit) is reported by CloseXls. Not thread-safe, copies included.
+/// \ingroup layer_docscan
 class ZR_API XLSWriter {
  public:
   /// `rows` (its low 16 bits) is the row count declared in the dimensions record.

@@ -5,12 +5,19 @@
 //   p.x += 1.0;
 #pragma once
 
+/// A point of any coordinate type `T`: two public fields and nothing else, so copies and
+/// comparisons are the caller's. A plain value: no heap storage, no virtual members.
+/// \ingroup layer_geometry
 template <class T>
 class ABasePoint {
  public:
+  /// Both coordinates value-initialised: (0, 0) for numbers.
   constexpr ABasePoint() = default;
+  /// (px, py).
   constexpr ABasePoint(const T& px, const T& py) : x(px), y(py) {}
 
+  /// Horizontal coordinate, in the caller's unit.
   T x{};
+  /// Vertical coordinate, in the caller's unit; rectangles take it growing downwards.
   T y{};
 };

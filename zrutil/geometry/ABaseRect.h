@@ -19,6 +19,7 @@
 
 /// A rectangle is normalised when left <= right and top <= bottom; most operations assume it
 /// without enforcing it. A plain value: no heap storage, no virtual members.
+/// \ingroup layer_geometry
 template <class T>
 class ABaseRect {
  public:
@@ -31,7 +32,9 @@ class ABaseRect {
   /// Each integer of `*r` converted; a null pointer gives the empty rectangle (0, 0, 0, 0).
   ABaseRect(const RECT* r) : ABaseRect(r ? *r : RECT{0, 0, 0, 0}) {}
 
+  /// Copies the four coordinates.
   ABaseRect& operator=(const ABaseRect& other) = default;
+  /// The same as assignment: copies the four coordinates of `other`.
   void CopyRect(const ABaseRect& other) { *this = other; }
 
   /// Each coordinate truncated toward zero to a 32-bit integer. Values beyond the integer range
@@ -54,6 +57,7 @@ class ABaseRect {
     right = std::max(p1.x, p2.x);
     bottom = std::max(p1.y, p2.y);
   }
+  /// Sets (0, 0, 0, 0).
   void SetRectEmpty() { SetRect(T{}, T{}, T{}, T{}); }
 
   /// right - left; negative for a rectangle that is not normalised.
@@ -72,12 +76,14 @@ class ABaseRect {
     top -= dy;
     bottom += dy;
   }
+  /// Moves the rectangle by dx horizontally and dy vertically; its size stays.
   void OffsetRect(T dx, T dy) {
     left += dx;
     right += dx;
     top += dy;
     bottom += dy;
   }
+  /// Moves the rectangle by the vector (d.x, d.y).
   void OffsetRect(const ABasePoint<T>& d) { OffsetRect(d.x, d.y); }
   /// Swaps left/right and top/bottom where they are reversed.
   void NormalizeRect() {
@@ -114,6 +120,7 @@ class ABaseRect {
     SetRect(l, t, r, b);
     return 1;
   }
+  /// Becomes the overlap with `r`, or (0, 0, 0, 0) when there is none (as IntersectRect).
   void operator&=(const ABaseRect& r) { IntersectRect(*this, r); }
 
   /// Stores the smallest rectangle holding r1 and r2; an empty one (as IsRectEmpty) is left
@@ -130,6 +137,7 @@ class ABaseRect {
     }
     return 1;
   }
+  /// Becomes the union with `r` (as UnionRect: an empty side is left out).
   void operator|=(const ABaseRect& r) { UnionRect(*this, r); }
 
   /// Grows the rectangle to hold `p`. An empty rectangle is not special: expanding
@@ -141,16 +149,23 @@ class ABaseRect {
     bottom = std::max(bottom, p.y);
     return 1;
   }
+  /// Grows the rectangle to hold `p` (as Expand).
   void operator|=(const ABasePoint<T>& p) { Expand(p); }
 
+  /// Smallest x in a normalised rectangle.
   T left{};
+  /// Smallest y in a normalised rectangle (y grows downwards).
   T top{};
+  /// Largest x in a normalised rectangle; not inside it (see PtInRect).
   T right{};
+  /// Largest y in a normalised rectangle; not inside it (see PtInRect).
   T bottom{};
 
  protected:
   ABaseRect() = default;
+  /// The four values in argument order, not normalised; for the concrete forms' constructors.
   ABaseRect(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
+  /// Copies the four coordinates.
   ABaseRect(const ABaseRect& other) = default;
 
   /// The rule of IntersectRect: an overlap counts when it is not inverted and not one point.

@@ -20,11 +20,16 @@
 /// evaluation always has the whole stack: carried values give way, oldest first, when the room
 /// is needed. Copies own their whole state. One thread at a time per instance; the unit names
 /// must have been loaded with AUnits::initialize().
+/// \ingroup layer_geometry
 class ZR_API ACalculator : public AStack {
  public:
+  /// An empty operand stack and symbol table.
   ACalculator();
+  /// A copy with its own stack, symbol table and carried values.
   ACalculator(const ACalculator& other) = default;
+  /// Replaces the whole state with a copy of `other`'s.
   ACalculator& operator=(const ACalculator& other) = default;
+  /// Copies (the state is fixed-size arrays, nothing to steal); `other` is left unchanged.
   ACalculator& operator=(ACalculator&& other) {
     return *this = static_cast<const ACalculator&>(other);
   }

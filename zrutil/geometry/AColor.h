@@ -17,12 +17,14 @@ class AArchive;
 
 /// A value of one 32-bit colour; copies are independent. The top byte takes part in copies and
 /// comparisons but not in the archive record.
+/// \ingroup layer_geometry
 class ZR_API AColor {
  public:
   /// 0 (black).
   AColor() = default;
   /// The 32-bit colour reference unchanged, top byte included.
   AColor(COLORREF rgb) : m_color(rgb) {}
+  /// The three channels packed, top byte 0 (as the RGB macro).
   AColor(unsigned char r, unsigned char g, unsigned char b)
       : m_color(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
                 (static_cast<uint32_t>(b) << 16)) {}
@@ -30,11 +32,16 @@ class ZR_API AColor {
   /// a channel above `max` wraps (2.0 of 1.0 gives 254) and a negative one wraps from 256.
   /// A channel that is not a finite number (max 0, infinities, not-a-number) gives 0.
   AColor(double r, double g, double b, double max);
+  /// Copies all 32 bits.
   AColor(const AColor& other) = default;
+  /// Copies all 32 bits.
   AColor& operator=(const AColor& other) = default;
 
+  /// Bits 0-7, 0 to 255.
   unsigned char Red() const { return static_cast<unsigned char>(m_color & 0xFF); }
+  /// Bits 8-15, 0 to 255.
   unsigned char Green() const { return static_cast<unsigned char>((m_color >> 8) & 0xFF); }
+  /// Bits 16-23, 0 to 255.
   unsigned char Blue() const { return static_cast<unsigned char>((m_color >> 16) & 0xFF); }
   /// The 32-bit colour reference, top byte included.
   operator COLORREF() const { return m_color; }

@@ -9,16 +9,21 @@
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/platform/ZRExport.h"
 
-/// A plain value: no heap storage, no virtual members.
+/// A plain value: no heap storage, no virtual members. Nothing throws; a degenerate line
+/// (a = b = 0) is allowed: Get_x and Get_y then give the largest double and Intersect 0.
+/// \ingroup layer_geometry
 class ZR_API AFLine {
  public:
   /// a = b = c = 0.
   AFLine() = default;
+  /// The line pa*x + pb*y = pc, coefficients kept as given.
   AFLine(double pa, double pb, double pc) : a(pa), b(pb), c(pc) {}
   /// The line through both points (a = p2.y - p1.y, b = p1.x - p2.x); two equal points give
   /// the degenerate line 0 = 0.
   AFLine(const AFPoint& p1, const AFPoint& p2);
+  /// Copies the three coefficients.
   AFLine(const AFLine& other) = default;
+  /// Copies the three coefficients.
   AFLine& operator=(const AFLine& other) = default;
 
   /// The x of the line at height y; the largest finite double when the line is (within 1e-5)
@@ -36,7 +41,10 @@ class ZR_API AFLine {
   /// Makes this line the perpendicular to the current line through `p`.
   void MakeNormal(const AFPoint& p);
 
+  /// Coefficient of x in a*x + b*y = c.
   double a = 0;
+  /// Coefficient of y in a*x + b*y = c.
   double b = 0;
+  /// Right-hand side of a*x + b*y = c.
   double c = 0;
 };

@@ -11,6 +11,9 @@
 #include "zrutil/geometry/ARect.h"
 #include "zrutil/platform/ZRExport.h"
 
+/// A plain value of four doubles (left, top, right, bottom) with the operations of ABaseRect;
+/// equality here is within 1e-5, not exact. No heap storage, no virtual members.
+/// \ingroup layer_geometry
 class ZR_API AFRect : public ABaseRect<double> {
  public:
   /// (0, 0, 0, 0).
@@ -21,13 +24,18 @@ class ZR_API AFRect : public ABaseRect<double> {
   AFRect(const AFPoint& p1, const AFPoint& p2) : ABaseRect<double>(p1.x, p1.y, p2.x, p2.y) {}
   /// (p.x, p.y, p.x + w, p.y + h).
   AFRect(const AFPoint& p, double w, double h) : ABaseRect<double>(p.x, p.y, p.x + w, p.y + h) {}
+  /// The integer rectangle's four values as doubles, exactly.
   AFRect(const ARect& r) : ABaseRect<double>(static_cast<const RECT&>(r)) {}
+  /// The RECT's four values as doubles, exactly.
   AFRect(const RECT& r) : ABaseRect<double>(r) {}
+  /// Copies the four coordinates.
   AFRect(const AFRect& other) = default;
+  /// Copies the four coordinates.
   AFRect& operator=(const AFRect& other) = default;
 
   /// True when all four coordinates differ by less than 1e-5.
   bool EqualRect(const AFRect& other) const;
+  /// EqualRect: within 1e-5 on every coordinate, so not transitive.
   bool operator==(const AFRect& other) const { return EqualRect(other); }
 
   /// 1 when the two rectangles, each grown by `tol` on every side, overlap by more than a
@@ -39,6 +47,7 @@ class ZR_API AFRect : public ABaseRect<double> {
   AFPoint getMinPt() const { return AFPoint(left, top); }
   /// (right, bottom).
   AFPoint getMaxPt() const { return AFPoint(right, bottom); }
+  /// The centre, ((left + right) / 2, (top + bottom) / 2).
   AFPoint getMidPt() const { return AFPoint((left + right) * 0.5, (top + bottom) * 0.5); }
   /// Corner `i` going round from the minimum corner: 0 (left, top), 1 (left, bottom),
   /// 2 (right, bottom), 3 (right, top); any other index gives (0, 0).

@@ -16,6 +16,7 @@ class AArchive;
 /// A plain value: no heap storage, no virtual members. Results of type int are 1 for success
 /// and 0 when a singular result was refused; no operation throws. A refused make... leaves the
 /// identity; a refused composition leaves the matrix as it was.
+/// \ingroup layer_geometry
 class ZR_API AQuickMatrix {
  public:
   /// What the code-taking constructors build. The underlying type is fixed so that any int
@@ -30,7 +31,9 @@ class ZR_API AQuickMatrix {
 
   /// The identity.
   AQuickMatrix() = default;
+  /// Copies the six values.
   AQuickMatrix(const AQuickMatrix& other) = default;
+  /// Copies the six values.
   AQuickMatrix& operator=(const AQuickMatrix& other) = default;
   /// eMatrixInverse: the inverse of `m` (as getInverse); any other code: the identity.
   AQuickMatrix(EMatrixOpCode op, const AQuickMatrix& m);
@@ -48,9 +51,11 @@ class ZR_API AQuickMatrix {
   /// part is singular (|det| < 1e-80) is refused silently: the matrix stays as it was.
   AQuickMatrix& operator*=(const AQuickMatrix& n);
 
+  /// (1, 0, 0, 1, 0, 0): every point maps to itself.
   void makeIdentity();
   /// (1, 0, 0, 1, dx, dy); returns 1.
   int makeTranslation(double dx, double dy);
+  /// (1, 0, 0, 1, d.x, d.y); returns 1.
   int makeTranslation(const AFPoint& d);
   /// Counter-clockwise by `t` radians in a y-up frame; returns 1.
   int makeRotation(double t);
@@ -92,7 +97,9 @@ class ZR_API AQuickMatrix {
   void transformVector(const AFPoint& in, AFPoint& out) const;
   /// As above; a null output pointer is skipped.
   void transformVector(double x, double y, double* ox, double* oy) const;
+  /// Another name for transformVector: the displacement e, f is not applied.
   void transformOffset(const AFPoint& in, AFPoint& out) const { transformVector(in, out); }
+  /// Another name for transformVector; a null output pointer is skipped.
   void transformOffset(double x, double y, double* ox, double* oy) const {
     transformVector(x, y, ox, oy);
   }
@@ -100,7 +107,9 @@ class ZR_API AQuickMatrix {
   double transformWidth(double w) const;
   /// Length of the image of the vector (0, h).
   double transformHeight(double h) const;
+  /// Another name for transformWidth: the length of the image of (w, 0), never negative.
   double transformXOffset(double w) const { return transformWidth(w); }
+  /// Another name for transformHeight: the length of the image of (0, h), never negative.
   double transformYOffset(double h) const { return transformHeight(h); }
   /// The length along the untransformed x axis whose image is `w` long: w / |image of (1, 0)|
   /// for an invertible matrix. 0 when the x axis maps to a point.
@@ -113,7 +122,9 @@ class ZR_API AQuickMatrix {
 
   /// atan2(b, a): the angle by which the x axis turns.
   double getAngle() const;
+  /// e into `*x` and f into `*y`; a null pointer is skipped.
   void getDisplacement(double* x, double* y) const;
+  /// (e, f) into `*p`; nothing for a null pointer.
   void getDisplacement(AFPoint* p) const;
   /// |a*d - c*b| >= 1e-80.
   bool isInvertible() const;
@@ -124,11 +135,17 @@ class ZR_API AQuickMatrix {
   /// The inverse as above, by value.
   AQuickMatrix getInverse() const;
 
+  /// Factor of x in the new x.
   double a = 1;
+  /// Factor of x in the new y.
   double b = 0;
+  /// Factor of y in the new x.
   double c = 0;
+  /// Factor of y in the new y.
   double d = 1;
+  /// Displacement added to the new x.
   double e = 0;
+  /// Displacement added to the new y.
   double f = 0;
 };
 

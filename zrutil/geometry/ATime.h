@@ -15,34 +15,46 @@ class AArchive;
 
 /// A plain value, interchangeable with CTime. 0 and -1 mean "no time". Conversions to calendar
 /// fields use the C library's local zone (TZ) unless a member says otherwise.
+/// \ingroup layer_geometry
 class ZR_API ATime {
  public:
+  /// The time 0 ("no time").
   ATime() = default;
   /// Local calendar time (month 1 to 12); `dst` is the daylight-saving flag handed to the
   /// C library (negative lets it decide). Fields that cannot be converted give -1.
   ATime(int year, int month, int day, int hour, int minute, int second, int dst);
+  /// `seconds` since 1970-01-01 00:00 UTC, taken as they are (0 and -1 mean no time).
   ATime(long long seconds) : m_time(seconds) {}
+  /// The same instant as `t`.
   ATime(const CTime& t) : m_time(t.GetTime()) {}
 
+  /// Becomes `seconds` since 1970-01-01 00:00 UTC.
   ATime& operator=(long long seconds) {
     m_time = seconds;
     return *this;
   }
+  /// Becomes the instant of `t`.
   ATime& operator=(const CTime& t) {
     m_time = t.GetTime();
     return *this;
   }
+  /// The same instant as a CTime.
   operator CTime() const { return CTime(m_time); }
+  /// Seconds since 1970-01-01 00:00 UTC; 0 or -1 for no time.
   long long GetTime() const { return m_time; }
 
   /// Compare the seconds counts (`!=` is the negation). Each operand type has its own form, so
   /// that ATime == ATime, ATime == CTime (either way round) and ATime == 0 have one best match.
   friend bool operator==(const ATime& a, const ATime& b) { return a.m_time == b.m_time; }
+  /// True when `t` holds the same seconds count.
   bool operator==(const CTime& t) const { return m_time == t.GetTime(); }
+  /// True when the seconds count is `seconds`. -1 also means no time, so `t == 0` alone does
+  /// not test for it.
   bool operator==(long long seconds) const { return m_time == seconds; }
 
-  /// A time `s` seconds later / earlier (wrapping at the ends of the 64-bit range).
+  /// A time `s` seconds later (wrapping at the ends of the 64-bit range).
   ATime operator+(int s) const;
+  /// A time `s` seconds earlier (wrapping at the ends of the 64-bit range).
   ATime operator-(int s) const;
   /// The difference in seconds, cut to its low 32 bits.
   int operator-(ATime other) const;
@@ -56,12 +68,19 @@ class ZR_API ATime {
   /// Returns 1.
   int getAll(int* year, int* month, int* day, int* hour, int* minute, int* second,
              int* dayOfWeek) const;
+  /// The local year in full (e.g. 2024); as getAll, so an unconvertible time gives today's.
   int GetYear() const;
+  /// The local month, 1 to 12 (as getAll).
   int GetMonth() const;
+  /// The local day of the month, 1 to 31 (as getAll).
   int GetDay() const;
+  /// The local hour, 0 to 23 (as getAll).
   int GetHour() const;
+  /// The local minute, 0 to 59 (as getAll).
   int GetMinute() const;
+  /// The local second, 0 to 60 (as getAll).
   int GetSecond() const;
+  /// The local day of the week, 0 = Sunday to 6 = Saturday (as getAll).
   int getDayOfWeek() const;
 
   /// The local time through the C library's wide time formatting (wcsftime, runtime locale),

@@ -17,6 +17,7 @@ using EUnitType = int;
 /// Lengths are kept in inches and angles in radians; the factors give units per inch (degrees
 /// per radian for unit 7). The names and the cached system unit are process-wide, set up on
 /// the first calls (expected on the user-interface thread) and only read afterwards.
+/// \ingroup layer_geometry
 class ZR_API AUnits {
  public:
   /// Number of rows of the unit table.
@@ -35,7 +36,9 @@ class ZR_API AUnits {
 
   /// Units per inch of `u`; 1.0 for an index outside 0 to 12.
   static double perInchFactor(EUnitType u);
+  /// `v` inches (radians for unit 7) in unit `u`; unchanged for an index outside 0 to 12.
   static double inchToUnit(double v, EUnitType u) { return v * perInchFactor(u); }
+  /// `v` in unit `u` as inches (radians for unit 7); unchanged for an index outside 0 to 12.
   static double unitToInch(double v, EUnitType u) { return v / perInchFactor(u); }
   /// The leading number of `s` in inches: the suffix after it (", i, ', f, c, m, mm, p; the
   /// first letter in any case, but only a lower-case second m makes millimetres) names its

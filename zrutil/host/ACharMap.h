@@ -11,6 +11,7 @@
 /// Stateless and thread-safe: two functions over six fixed tables. Codes below 128 (shared
 /// ASCII), codes above 255 and code pages other than 1250, 1251 and 1252 pass unchanged. A
 /// character the target set lacks becomes a look-alike where one is close, else '?' (0x3F).
+/// \ingroup layer_host
 class ZR_API ACharMap {
  public:
   /// `ch` in the Mac set paired with Windows code page `codePage`, as a code of that page.

@@ -30,6 +30,7 @@
 /// is guarded by a recursive mutex: NotifyFileChanged runs on the polling thread with it held,
 /// and may itself add or remove paths. An override of NotifyFileChanged must call Stop() in its
 /// class's destructor, so that the worker no longer calls it while the object is taken apart.
+/// \ingroup layer_host
 class ZR_API AFileMonitor {
  public:
   /// Window message sent for a changed file.

@@ -30,7 +30,7 @@ ZR_API CString getCLLanguage();
 /// the language family whose shared files it uses ("English" for Danish, Finnish, Hebrew, Dutch,
 /// Russian and British English) and `doubleByte` IsDoubleByteLanguage's answer for it.
 ZR_API AString getLanguageFolder(AString& baseFolder, int& doubleByte);
-/// The English name of the language of <application folder>/Program(x64)/libZRUtilLoc.so, by
+/// The English name of the language of `<application folder>/Program(x64)/libZRUtilLoc.so`, by
 /// its primary language (the low 8 bits): "Japanese", "English", "French", "Italian", "German",
 /// "Spanish", "Korean", "Chi_Simp" (any Chinese) or "Russian"; "English" for any other and when
 /// the file cannot be loaded. Reads the file at every call.

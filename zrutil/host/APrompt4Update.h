@@ -32,8 +32,8 @@ ZR_API void unmarkUpdatePrompted();
 
 /// The shell's result codes that launchInstallManager gives: a value above 32 means started.
 constexpr int kInstallManagerStarted = 42;
-constexpr int kInstallManagerNotFound = 2;     // ERROR_FILE_NOT_FOUND
-constexpr int kInstallManagerCannotStart = 5;  // SE_ERR_ACCESSDENIED
+constexpr int kInstallManagerNotFound = 2;     ///< the program is missing (ERROR_FILE_NOT_FOUND)
+constexpr int kInstallManagerCannotStart = 5;  ///< it cannot be run (SE_ERR_ACCESSDENIED)
 /// Starts the program "Pelmont" in the executable's folder (AFilePath::GetExecutableDir), in
 /// that folder, without arguments and without a shell, and leaves it running. `result` gets
 /// kInstallManagerStarted, kInstallManagerNotFound when the program is missing, or

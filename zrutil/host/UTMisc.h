@@ -87,9 +87,15 @@ ZR_API bool isSSESupported();
 
 // The Windows version tests. The library runs on Linux, which is none of these Windows
 // versions, so each gives 0; isOSTooNew gives 0 (no Linux system is too new) and shows nothing.
+/// Always 0: not Windows 95.
 ZR_API int isWindows95();
+/// Always 0: not Windows NT.
 ZR_API int isWindowsNT();
+/// Always 0: not Windows 2000.
 ZR_API int isWindows2000();
+/// Always 0: not Windows XP.
 ZR_API int isWindowsXP();
+/// Always 0: not Windows Vista.
 ZR_API int isWindowsVistaOrLonghorn();
+/// Always 0 and shows nothing: no system is too new for the library.
 ZR_API int isOSTooNew();

@@ -14,11 +14,14 @@
 
 /// A receiver of broadcasts. It does not know the broadcasters it is attached to: detach it
 /// before destroying it.
+/// \ingroup layer_runtime
 class ZR_API AListener {
  public:
+  /// Listening (no suspension).
   AListener() = default;
   /// Copies the suspension count.
   AListener(const AListener& other) = default;
+  /// Copies the suspension count; the attachments of either object are not touched.
   AListener& operator=(const AListener& other) = default;
   virtual ~AListener();
 
@@ -33,6 +36,7 @@ class ZR_API AListener {
   void resumeListening() {
     if (m_suspendCount > 0) --m_suspendCount;
   }
+  /// True when no suspension is pending: broadcasts reach receiveMessage.
   bool isListening() const { return m_suspendCount == 0; }
 
  private:
@@ -49,6 +53,7 @@ class ZR_API AListener {
 /// when the walk has not yet reached the end of the list); a channel closed during its own
 /// broadcast ends that broadcast and is freed when the broadcast returns. The broadcaster
 /// itself must not be destroyed during one of its broadcasts.
+/// \ingroup layer_runtime
 class ZR_API ABroadcaster {
  public:
   ABroadcaster() = default;

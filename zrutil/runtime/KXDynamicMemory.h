@@ -11,12 +11,17 @@
 /// Capacities are multiples of the grow size. Nothing throws: a buffer that cannot grow
 /// reports -1 and keeps its contents. Copies get their own buffer with the same contents.
 /// One object is for one thread at a time.
+/// \ingroup layer_runtime
 class ZR_API KXDynamicMemory {
  public:
   /// Size 0, grow size `growSize` (0 is taken as 1), and capacity SetAllocSize(allocSize)
   /// when `allocSize` is not 0.
   KXDynamicMemory(unsigned int allocSize, unsigned int growSize);
+  /// A buffer of its own with `other`'s capacity, grow size and bytes in use; when the memory
+  /// cannot be had, an empty buffer (capacity 0) with `other`'s grow size.
   KXDynamicMemory(const KXDynamicMemory& other);
+  /// Replaces the contents by a copy of `other`'s, as the copy constructor (empty when the
+  /// memory cannot be had); the old buffer is freed.
   KXDynamicMemory& operator=(const KXDynamicMemory& other);
   virtual ~KXDynamicMemory();
 
@@ -30,7 +35,9 @@ class ZR_API KXDynamicMemory {
   /// Sets the step. 0 is refused with -1 (the old step stays); otherwise, when memory is
   /// allocated, the capacity is recomputed (SetAllocSize's result), else 0.
   int SetGrowSize(unsigned int n);
+  /// The capacity in bytes: 0 or a multiple of the grow size.
   unsigned int GetAllocSize() const { return m_allocSize; }
+  /// The step in bytes by which the capacity grows; at least 1.
   unsigned int GetGrowSize() const { return m_growSize; }
   /// The bytes in use.
   unsigned int GetSize() const { return m_size; }

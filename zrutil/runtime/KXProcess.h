@@ -38,8 +38,10 @@ class ChildProcess;
 /// zombie: a detached waiter thread reaps it when it ends. Each copy owns its own handle (a
 /// duplicate of the pidfd), so copies may live and die in any order. One object is for one
 /// thread at a time; copies may be used from different threads.
+/// \ingroup layer_runtime
 class ZR_API KXProcess {
  public:
+  /// Priority classes for Start: nice 19, 0 and -10 (see the class comment).
   enum EProcessPriority { ePriorityIdle = 0, ePriorityNormal = 1, ePriorityHigh = 2 };
   /// The longest command line Start accepts, in UTF-16 units.
   static constexpr int kMaxCommandLine = 32767;
@@ -48,8 +50,13 @@ class ZR_API KXProcess {
   /// Wait's time limit meaning none (INFINITE).
   static constexpr unsigned kInfinite = 0xFFFFFFFFu;
 
+  /// A process to start: the program's path, no parameters, the caller's working directory,
+  /// output not captured. Nothing is checked or started yet.
   KXProcess(const AFilePath& program);
+  /// The same program, parameters and settings, and the same child (if started) through a
+  /// handle of its own.
   KXProcess(const KXProcess& other);
+  /// Lets go of this object's own child handle, then copies as the copy constructor.
   KXProcess& operator=(const KXProcess& other);
   /// Closes this object's handle; see the class comment for the child.
   ~KXProcess();

@@ -24,12 +24,19 @@ class KXThreadController;
 // The Windows thread priorities, for code ported from Windows. A header that defined them
 // first keeps its own.
 #ifndef THREAD_PRIORITY_NORMAL
+/// Thread priority idle: nice 19 (see KXThread).
 constexpr int THREAD_PRIORITY_IDLE = -15;
+/// Thread priority lowest: nice 10.
 constexpr int THREAD_PRIORITY_LOWEST = -2;
+/// Thread priority below normal: nice 5.
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+/// Thread priority normal: nice 0.
 constexpr int THREAD_PRIORITY_NORMAL = 0;
+/// Thread priority above normal: nice -5 (needs privileges).
 constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+/// Thread priority highest: nice -10 (needs privileges).
 constexpr int THREAD_PRIORITY_HIGHEST = 2;
+/// Thread priority time critical: nice -20 (needs privileges).
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 #endif
 
@@ -49,6 +56,7 @@ constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 /// itself (it waits until another resumes it). They are safe from any thread while the object
 /// exists; a thread object deletes itself when Run returns, so a thread that keeps a
 /// pointer to it uses a controller instead.
+/// \ingroup layer_runtime
 class ZR_API KXThread {
  public:
   /// What Suspend and Resume return when they cannot act (no thread, or it has ended).
@@ -112,9 +120,12 @@ class ZR_API KXThread {
 /// A handle to a KXThread that stays safe after the thread object has deleted itself: the
 /// thread unbinds its controllers, under a lock, before it deletes itself, and every call
 /// here holds that lock while it reaches the thread. Copies share the binding.
+/// \ingroup layer_runtime
 class ZR_API KXThreadController {
  public:
+  /// Another controller bound to the same thread (the binding is shared).
   KXThreadController(const KXThreadController& other);
+  /// Binds this controller to `other`'s thread instead of its own.
   KXThreadController& operator=(const KXThreadController& other);
   /// Frees a thread object left behind by ExitThread. A thread that still runs is left alone
   /// (it deletes itself when its Run returns); a thread that never ran stays suspended.
@@ -122,6 +133,7 @@ class ZR_API KXThreadController {
 
   /// Forward to the thread; kFailed when none is bound.
   virtual DWORD Suspend();
+  /// Forwards to the thread's Resume; kFailed when none is bound.
   virtual DWORD Resume();
   /// Forwards to the thread's DeleteThread, then the thread is unbound.
   virtual void DeleteThread(unsigned long exitCode);
@@ -144,8 +156,10 @@ class ZR_API KXThreadController {
 };
 
 /// A KXThread whose Run returns function(*this, userData).
+/// \ingroup layer_runtime
 class ZR_API KXSimpleThread : public KXThread {
  public:
+  /// The thread's work: gets the thread object and the user data, returns the exit code.
   using Function = int (*)(KXThread& thread, void* userData);
   /// As KXThread(priority); names the thread `description` when it is not null.
   KXSimpleThread(Function function, void* userData, const char16_t* description, int priority);

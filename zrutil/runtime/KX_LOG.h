@@ -16,6 +16,7 @@
 /// releases it. Nothing here throws or reports an error: when the Temp folder is missing, cannot
 /// be written or is full, or kxLog.log is a symbolic link, the message is dropped; a missing
 /// log is never created through a Temp folder that is a symbolic link.
+/// \ingroup layer_runtime
 class ZR_API KX_LOG {
  public:
   /// Waits without limit for the "KX_LOG" mutex, then keeps the caller's source file name,
@@ -31,7 +32,8 @@ class ZR_API KX_LOG {
   static void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
   /// Writes the system information block to `file` (nothing for null), each line ended by
-  /// "\r\n":
+  /// "\r\n". The lines, with what their numbers are:
+  /// \code{.unparsed}
   ///   "Hardware information: "
   ///   "  OEM ID: %u"                     processor architecture code (9 for x86-64)
   ///   "  Number of processors: %u"       processors online
@@ -50,6 +52,7 @@ class ZR_API KX_LOG {
   ///   "Drives", then per mounted local file system, in the mount table's order:
   ///   "  Name: %s" (its mount point), "  SpaceAvail: %llu", "  SpaceTotal: %llu" (bytes)
   ///   "Time            | Level | Line | Thread ID | Process ID | Message"
+  /// \endcode
   static void WriteSysInfo(FILE* file);
 
   /// The file Log writes to: application directory + "/Temp/kxLog.log".

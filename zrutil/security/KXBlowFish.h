@@ -16,6 +16,7 @@
 /// read the object, so several threads may use one object at once; ResetChain and assignment need
 /// exclusive use. Errors are std::runtime_error with the texts "Incorrect key length" and
 /// "Incorrect buffer length"; a refused buffer is left unchanged.
+/// \ingroup layer_security
 class ZR_API KXBlowFish {
  public:
   /// Values of the `mode` argument; any other value behaves as ECB.
@@ -30,9 +31,11 @@ class ZR_API KXBlowFish {
   /// "Incorrect buffer length" is thrown and nothing changes. CBC and CFB start from the chain at
   /// every call: a message split over several calls is chained per call.
   void Encrypt(unsigned char* buf, std::size_t n, int mode) const;
+  /// Decrypts `n` bytes of `buf` in place, with the same rules as Encrypt.
   void Decrypt(unsigned char* buf, std::size_t n, int mode) const;
   /// As above, reading `in` and writing `out` (the two may be the same or overlap).
   void Encrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode) const;
+  /// Decrypts `n` bytes of `in` into `out` (the two may be the same or overlap); as Encrypt.
   void Decrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode) const;
 
   /// Restores the chain from the initial chain given at construction.

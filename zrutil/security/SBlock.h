@@ -7,10 +7,15 @@
 
 #include <cstdint>
 
+/// A plain value of two words: a cipher block, or the initial chain value KXBlowFish takes.
+/// \ingroup layer_security
 struct SBlock {
+  /// Both words 0.
   SBlock() = default;
+  /// The block whose first four bytes are `left` and last four `right`, big-endian.
   SBlock(std::uint32_t left, std::uint32_t right) : m_left(left), m_right(right) {}
 
+  /// True when both words are equal.
   bool operator==(const SBlock&) const = default;
 
   /// The first four bytes of the block, most significant first.

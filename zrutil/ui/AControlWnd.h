@@ -16,6 +16,7 @@ constexpr UINT MK_LBUTTON = 0x0001;
 
 /// Owns its widget (made by the constructor, so a QApplication must exist). The widget paints
 /// opaquely (there is no background erase) and tracks the mouse without a button down.
+/// \ingroup layer_ui
 class ZR_UI_API AControlWnd : public CWnd {
  public:
   AControlWnd();
@@ -28,9 +29,15 @@ class ZR_UI_API AControlWnd : public CWnd {
  protected:
   /// Paints the whole client area with `dc`, a painter on the widget.
   virtual void OnPaint(QPainter& dc);
+  /// The left button went down at `point` (client coordinates); `flags` holds MK_LBUTTON.
+  /// The handlers here do nothing.
   virtual void OnLButtonDown(UINT flags, POINT point);
+  /// The left button went up at `point`; `flags` no longer holds MK_LBUTTON.
   virtual void OnLButtonUp(UINT flags, POINT point);
+  /// A double click of the left button at `point`: it comes in place of the second
+  /// OnLButtonDown, and an OnLButtonUp follows it.
   virtual void OnLButtonDblClk(UINT flags, POINT point);
+  /// The mouse moved to `point`, with or without a button down (MK_LBUTTON in `flags`).
   virtual void OnMouseMove(UINT flags, POINT point);
   /// The mouse left the client area.
   virtual void OnMouseLeave();

@@ -17,6 +17,7 @@ struct CCreateContext;
 
 /// GUI thread only. The picture is made on first use; a failure to make it raises the
 /// framework's CMemoryException (as does a picture that would need more than 256 MiB).
+/// \ingroup layer_ui
 class ZR_UI_API AHistogram : public AControlWnd {
  public:
   AHistogram();
@@ -37,8 +38,11 @@ class ZR_UI_API AHistogram : public AControlWnd {
   /// column i - 1 (the first scrolls out, the last column stays empty). Nothing for null values.
   void Display(unsigned int* values, unsigned int n);
 
+  /// The value drawn as an empty column (0 by default, and after Display).
   unsigned int GetRangeLow() const { return m_low; }
+  /// The value drawn as a full-height column (100 by default; Display sets its own).
   unsigned int GetRangeHigh() const { return m_high; }
+  /// The last position: SetPos's, held to the range, or the last value of Display.
   unsigned int GetPos() const { return m_pos; }
   /// Columns shown: the count of the last Display, else the client width.
   unsigned int GetColumnCount() const { return m_columns; }

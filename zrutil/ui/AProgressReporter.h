@@ -27,10 +27,15 @@
 
 class CProgressDialog;
 
+/// How an AProgressReporter shows the progress.
 enum ProgressStyle {
+  /// A progress dialog, shown after kDelayMs.
   eProgressDialog = 0,
+  /// A bar over the host's status pane (SetRectStatusPane); without one, as eProgressDialog.
   eProgressStatusPane = 1,
+  /// Only the wait cursor.
   eProgressWaitCursor = 2,
+  /// A modal dialog driven by the timer callback (DoModal).
   eProgressTimerDialog = 3
 };
 
@@ -40,11 +45,13 @@ using ProgressTimerCallback = long long (*)(char16_t** text, int* percent, void*
 
 /// Belongs to the GUI thread (it makes windows and processes that thread's events); needs a
 /// QApplication.
+/// \ingroup layer_ui
 class ZR_UI_API AProgressReporter : public CObject {
   DECLARE_DYNAMIC(AProgressReporter)
  public:
   /// The posted event types that stop pumpMessage (the host's messages 992 to 1000).
   static constexpr int kStopPumpFirst = QEvent::User + 992;
+  /// The last of those event types (included).
   static constexpr int kStopPumpLast = QEvent::User + 1000;
   /// The window timer whose ticks pumpMessage drops.
   static constexpr UINT_PTR kDroppedTimerId = 0xB001;
@@ -83,11 +90,14 @@ class ZR_UI_API AProgressReporter : public CObject {
   /// returns 1 or 2, or -1 in another style.
   int DoModal();
 
+  /// The text setProgress shows when it gets none (followed by the percentage); replaces the
+  /// string resource given to the constructor.
   void setPrefix(AString prefix) { m_prefix = std::move(prefix); }
   /// The caption of the style-0 dialog.
   void setTitle(const AString& title);
   /// Non-zero hides the cancel button of the dialog made afterwards.
   void hideCancel(int hide) { m_hideCancel = hide; }
+  /// The value last given to hideCancel (0 at first): non-zero when the cancel button is hidden.
   int IsHibeCancel() const { return m_hideCancel; }
   /// Non-zero labels the cancel button of the style-0 dialog with string 1023 ("OK").
   void setCancelAsOK(int cancelAsOk) { m_cancelAsOk = cancelAsOk; }
@@ -97,7 +107,9 @@ class ZR_UI_API AProgressReporter : public CObject {
 
   /// The timer style's interval (milliseconds), user data and callback; all 0 at first.
   unsigned int timerInterval = 0;
+  /// Handed to timerCallback at each tick; not owned.
   void* timerUserData = nullptr;
+  /// Called at each tick of the timer style (see ProgressTimerCallback); null: no callback.
   ProgressTimerCallback timerCallback = nullptr;
 
  protected:

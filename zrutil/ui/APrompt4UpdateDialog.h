@@ -13,14 +13,20 @@
 #include "zrutil/ui/ZRUiExport.h"
 
 /// GUI thread only.
+/// \ingroup layer_ui
 class ZR_UI_API APrompt4UpdateDialog : public ADialog {
  public:
   /// Control identifiers.
   static constexpr int kHeading = 1012;
+  /// Control identifier of the host's message.
   static constexpr int kMessage = 1013;
+  /// Control identifier of the link.
   static constexpr int kLink = 1123;
+  /// Control identifier of the option "Remind me in one day" (getReminder 0).
   static constexpr int kRemindDay = 1025;
+  /// Control identifier of the option "Remind me in one week" (getReminder 1).
   static constexpr int kRemindWeek = 1026;
+  /// Control identifier of the option "Remind me in one month" (getReminder 2).
   static constexpr int kRemindMonth = 1027;
 
   /// The dialog for `prompt`: its message, link text and link, and the reminder option that is
@@ -43,6 +49,7 @@ class ZR_UI_API APrompt4UpdateDialog : public ADialog {
 
 /// Shows APrompt4UpdateDialog modally on the GUI thread (a call from another thread waits while
 /// the GUI thread shows it); without a QApplication it answers as the console presenter does.
+/// \ingroup layer_ui
 class ZR_UI_API QtUpdatePromptPresenter : public zr::platform::UpdatePromptPresenter {
  public:
   Answer show(const Prompt& prompt) override;

@@ -20,6 +20,7 @@ struct SkinSettings;
 }
 
 /// Belongs to the GUI thread. Not copyable: it owns its images, which live as long as it does.
+/// \ingroup layer_ui
 class ZR_UI_API ASkin : public ARoot {
   ZR_DECLARE_PERSISTENT(ASkin)
 
@@ -32,17 +33,22 @@ class ZR_UI_API ASkin : public ARoot {
   ASkin(const ASkin&) = delete;
   ASkin& operator=(const ASkin&) = delete;
 
+  /// The skin's folder as given to the constructor; empty for a skin without one.
   const AFilePath& getFolder() const { return m_folder; }
   /// The display name; empty when skin.ini gives none.
   AString getName() const;
 
   /// True when skin.ini gave custom_controls=true / standard_groupbox=true.
   bool customControls() const;
+  /// True when skin.ini gave standard_groupbox=true exactly; false when it gave none.
   bool standardGroupBoxes() const;
   /// Each colour: true and the colour when skin.ini gave it, else false (`colour` untouched).
   bool getDialogColor(COLORREF& colour) const;
+  /// The button text colour (button_text_color=), as getDialogColor.
   bool getButtonTextColor(COLORREF& colour) const;
+  /// The group-box text colour (group_box_text_color=), as getDialogColor.
   bool getGroupBoxTextColor(COLORREF& colour) const;
+  /// The tool-bar text colour (toolbar_text_color=), as getDialogColor.
   bool getToolBarTextColor(COLORREF& colour) const;
 
   /// The image for (a, b), cached under a + " " + b: the file folder/a/b, or when that does not

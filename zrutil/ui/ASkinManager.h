@@ -26,6 +26,7 @@
 
 /// The record handed to the plug-in's setSkinInfo(SkinInfo*) on each selection: 552 bytes,
 /// little-endian, laid out as below. Colours are COLORREF values (red in the low byte).
+/// \ingroup layer_ui
 struct SkinInfo {
   char16_t folder[260];        ///< the skin's folder, full path, UTF-16, NUL-terminated
   int32_t customControls;      ///< 1 when the skin asks for custom-drawn controls
@@ -50,6 +51,7 @@ static_assert(offsetof(SkinInfo, groupBoxText) == 548);
 /// Owns its skins (a list in folder order). Made once, on the first GetInstance() or
 /// ZRGetSkinManager(), under SingletonEx's mutex; everything else belongs to the GUI thread.
 /// Missing folders, files, keys, plug-ins and images give defaults; nothing throws.
+/// \ingroup layer_ui
 class ZR_UI_API ASkinManager : public AObList, public SingletonEx<ASkinManager> {
   ZR_DECLARE_CLASS_NAME(ASkinManager)
   friend class SingletonEx<ASkinManager>;
@@ -58,7 +60,7 @@ class ZR_UI_API ASkinManager : public AObList, public SingletonEx<ASkinManager> 
   /// A manager of the skins in the folder `skinsFolder` (whose "dummy_icon.png" is the stand-by
   /// image), notifying the plug-in `pluginName` (a bare name is searched as the dynamic linker
   /// does, a name with '/' is that file; empty: none). The process's manager is made with
-  /// <application folder>/AppData/Skins and "libCvCustButton.so".
+  /// `<application folder>/AppData/Skins` and "libCvCustButton.so".
   ASkinManager(const AFilePath& skinsFolder, const std::string& pluginName);
   /// Unloads the plug-in, frees the skins.
   ~ASkinManager() override;
@@ -83,10 +85,13 @@ class ZR_UI_API ASkinManager : public AObList, public SingletonEx<ASkinManager> 
   AFilePath getSkinFolder() const;
   /// 1 when the selected skin asks for custom controls / standard group boxes.
   int customizeControls() const;
+  /// 1 when the selected skin asks for standard group boxes; 0, also without a selection.
   int standardGroupBoxes() const;
   /// The selected skin's colours, else the system colours (button face; button text).
   unsigned long getDialogColor() const;
+  /// The selected skin's button text colour, else the system's button text colour.
   unsigned long getButtonTextColor() const;
+  /// The selected skin's group-box text colour, else the system's button text colour.
   unsigned long getGroupBoxTextColor() const;
   /// 1 and the colour when the selected skin gives a tool-bar text colour; else 0.
   int getToolBarTextColor(unsigned long& colour) const;
@@ -124,13 +129,17 @@ ZR_UI_API ASkinManager* ZRGetSkinManager();
 /// Two background colours of the application's style: the palette's window colour and its
 /// dark colour, with solid brushes of them. Both are 0 (black) until SetTheme is called. GUI
 /// thread only.
+/// \ingroup layer_ui
 class ZR_UI_API ThemeManager {
  public:
   /// Recomputes the colours from the application's current style and palette, and the brushes.
   static void SetTheme();
+  /// The palette's window colour as a COLORREF, as of the last SetTheme.
   static unsigned long GetThemeBackgroundColor();
+  /// The palette's dark colour as a COLORREF, as of the last SetTheme.
   static unsigned long GetThemeBackgroundDarkColor();
   /// Solid brushes of the two colours, owned by the library.
   static const QBrush& GetThemeBackgroundBrush();
+  /// The solid brush of the dark colour, owned by the library.
   static const QBrush& GetThemeBackgroundDarkBrush();
 };

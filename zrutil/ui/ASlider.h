@@ -13,11 +13,12 @@
 /// The message a slider sends its parent when the user moved a pointer.
 constexpr UINT WM_ASLIDER_CHANGED = 0x0400 + 53;
 
+class QString;
+
 /// GUI thread only. Values are not clamped to the range; a range whose ends are equal, or a
 /// track without width, makes the value operations do nothing (the set operations) or fail
 /// (the get operations, returning 0).
-class QString;
-
+/// \ingroup layer_ui
 class ZR_UI_API ASlider : public AControlWnd {
  public:
   ASlider();
@@ -26,17 +27,22 @@ class ZR_UI_API ASlider : public AControlWnd {
   /// Stores the range in ascending order, sets the margin to half the client height + 1, makes
   /// the end labels show this range, and redraws.
   void SetlRange(long a, long b);
+  /// The real range, as SetlRange: ascending order, the margin, the end labels, a redraw.
   void SetfRange(double a, double b);
   /// Puts pointer 1 (or 2, when two are shown) at x0 + (v - low) * W / (high - low): integer
   /// arithmetic for SetlValue, truncated toward zero for SetfValue. Redraws.
   void SetlValue(int pointer, long v);
+  /// Places the pointer by the real range, as SetlValue; a position that is not finite is
+  /// ignored.
   void SetfValue(int pointer, double v);
   /// low + (high - low) * (position - x0) / W (integer division for the long form) of pointer 1
   /// or 2; 0, with `v` unchanged, for another pointer.
   int GetlValue(int pointer, long& v);
+  /// The value of pointer 1 or 2 by the real range, as GetlValue: 1, or 0 with `v` unchanged.
   int GetfValue(int pointer, double& v);
   /// The same over the range from the smaller to the larger of `a` and `b`.
   int GetlValue(int pointer, long& v, long a, long b);
+  /// The real value over the range from the smaller to the larger of `a` and `b`.
   int GetfValue(int pointer, double& v, double a, double b);
   /// One pointer for 1, else two. Redraws.
   void SetHowMany(int n);
@@ -47,9 +53,13 @@ class ZR_UI_API ASlider : public AControlWnd {
   /// Draws the range's ends under the first and the last tick. Redraws.
   void SetHasText(int hasText);
 
+  /// The number of ticks drawn along the track, 2 or more (2 by default).
   int GetTickCount() const { return m_ticks; }
+  /// Pixels between each client edge and the track's end (16 until a range is set).
   int GetMargin() const { return m_margin; }
+  /// The integer range, low end first (0 to 100 by default).
   void GetlRange(long& low, long& high) const { low = m_lLow, high = m_lHigh; }
+  /// The real range, low end first (0.0 to 100.0 by default).
   void GetfRange(double& low, double& high) const { low = m_fLow, high = m_fHigh; }
   /// The x of pointer 1 or 2 in client pixels (its resting place at a track end when never
   /// set); -1 for another pointer.
@@ -59,8 +69,13 @@ class ZR_UI_API ASlider : public AControlWnd {
   /// The end label's text: the low or the high end of the range the labels show.
   QString labelText(bool high) const;
   void OnPaint(QPainter& dc) override;
+  /// Takes the focus and the mouse; a press on a pointer starts dragging it.
   void OnLButtonDown(UINT flags, POINT point) override;
+  /// Moves the dragged pointer within the track (with SetRelated, only while it stays on its
+  /// side of the other one).
   void OnMouseMove(UINT flags, POINT point) override;
+  /// Ends a drag, or on a click on the track moves the nearer pointer there; the parent gets
+  /// WM_ASLIDER_CHANGED when a pointer moved.
   void OnLButtonUp(UINT flags, POINT point) override;
 
  private:

@@ -17,14 +17,20 @@ class QTreeWidget;
 
 /// GUI thread only. Works on its own copy of the map; the caller's is touched only by
 /// showVariableDataMappingDialog, after OK.
+/// \ingroup layer_ui
 class ZR_UI_API AVariableDataMappingDialog : public ADialog {
  public:
   /// Control identifiers.
   static constexpr int kKeywordLabel = 1139;
+  /// Control identifier of the "map to:" label.
   static constexpr int kMapToLabel = 1142;
+  /// Control identifier of the combo box that picks the selected keyword's column.
   static constexpr int kColumnChooser = 1134;
+  /// Control identifier of the list of keywords and their columns.
   static constexpr int kMappingList = 1136;
 
+  /// A dialog over copies of the keyword and column names and of `mapping` (keyword index to
+  /// column index); the controls are made here, filled in OnInitDialog.
   AVariableDataMappingDialog(const AStringArray& keywords, const AStringArray& columns,
                              const std::map<int, int>& mapping);
 

@@ -15,12 +15,16 @@ class CWnd;
 
 /// The framework's exception for a failure the user was already told about (or needs not be):
 /// thrown on the heap by CDataExchange::Fail and caught, and deleted, by CDialog::UpdateData.
+/// \ingroup layer_ui
 class ZR_UI_API CUserException : public CException {
   DECLARE_DYNAMIC(CUserException)
  public:
   std::u16string GetErrorText() const override;
 };
 
+/// One run of a dialog's DoDataExchange, made by CDialog::UpdateData; the DDX_ functions take
+/// it. It remembers the last prepared control, so that Fail can return the user to it.
+/// \ingroup layer_ui
 class ZR_UI_API CDataExchange {
  public:
   /// An exchange with the controls of `dlgWnd`: saving when `saveAndValidate` is non-zero.
@@ -42,5 +46,6 @@ class ZR_UI_API CDataExchange {
 
   /// The last prepared control's identifier (0 before any) and whether it is an edit control.
   int m_idLastControl = 0;
+  /// Non-zero when the last prepared control came from PrepareEditCtrl.
   BOOL m_bEditLastControl = FALSE;
 };

@@ -20,8 +20,12 @@ class QGridLayout;
 
 /// Dialog results and the identifiers of the OK and Cancel buttons.
 constexpr int IDOK = 1;
+/// The Cancel button's identifier and the result of a cancelled dialog.
 constexpr int IDCANCEL = 2;
 
+/// A dialog window that owns its controls (made with the add... members) and runs modally
+/// (DoModal) or modelessly (Create). GUI thread only; a QApplication must exist.
+/// \ingroup layer_ui
 class ZR_UI_API CDialog : public CWnd {
  public:
   /// A dialog without controls, owned by `parent` when given (null: a window of its own). Needs
@@ -47,12 +51,15 @@ class ZR_UI_API CDialog : public CWnd {
   // Controls, each placed at (row, column) of the dialog's grid over `columnSpan` columns, with
   // its identifier (0 for a control nobody looks up). Each returns the control's window, owned
   // by the dialog, or null once the window is destroyed.
+  /// A label showing `text` (wrapped at word boundaries when it is too long).
   CWnd* addStatic(int id, const char16_t* text, int row, int column, int columnSpan = 1);
+  /// An empty one-line edit field.
   CWnd* addEdit(int id, int row, int column, int columnSpan = 1);
   /// A push button; IDOK calls OnOK and is the default button, IDCANCEL calls OnCancel.
   CWnd* addPushButton(int id, const char16_t* text, int row, int column, int columnSpan = 1);
   /// A radio button; the radio buttons of a dialog form one group.
   CWnd* addRadioButton(int id, const char16_t* text, int row, int column, int columnSpan = 1);
+  /// A progress bar with the range 0 to 100, at 0.
   CProgressCtrl* addProgressBar(int id, int row, int column, int columnSpan = 1);
   /// A text with a link that opens `url` in the user's browser.
   CWnd* addLink(int id, const char16_t* text, const char16_t* url, int row, int column,

@@ -6,11 +6,15 @@
 
 #include "zrutil/ui/CWnd.h"
 
+/// A progress bar, as CDialog::addProgressBar makes it (the dialog owns it); every member does
+/// nothing (or answers 0) without its widget. GUI thread only.
+/// \ingroup layer_ui
 class ZR_UI_API CProgressCtrl : public CWnd {
  public:
   /// The range of positions, lower to upper.
   void SetRange(short lower, short upper);
   /// Moves the bar to `pos` (kept within the range); returns the previous position.
   int SetPos(int pos);
+  /// The current position, within the range; 0 without a widget.
   int GetPos() const;
 };

@@ -12,9 +12,14 @@
 
 class AProgressReporter;
 
+/// Made and driven by AProgressReporter, which it reports its cancel button to; it does not own
+/// the reporter. GUI thread only.
+/// \ingroup layer_ui
 class ZR_UI_API CProgressDialog : public ADialog {
  public:
+  /// Control identifier of the text line (GetDlgItem finds it).
   static constexpr int kTextId = 1001;
+  /// Control identifier of the bar, a CProgressCtrl.
   static constexpr int kBarId = 1000;
 
   /// The dialog of `reporter` (not owned): the status-pane strip when `statusPane`; a non-zero

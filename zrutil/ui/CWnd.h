@@ -21,11 +21,14 @@ class QWidget;
 
 /// ShowWindow commands.
 constexpr int SW_HIDE = 0;
+/// ShowWindow: shows the window without activating it.
 constexpr int SW_SHOWNOACTIVATE = 4;
+/// ShowWindow: shows the window (activating a top-level one).
 constexpr int SW_SHOW = 5;
 
 /// Windows belong to the GUI thread: every member is called there, except GetSafeHwnd and
 /// FromHandle, which any thread may call.
+/// \ingroup layer_ui
 class ZR_UI_API CWnd {
  public:
   CWnd();
@@ -63,15 +66,19 @@ class ZR_UI_API CWnd {
   /// Copies at most `maxCount` - 1 units of the text and a terminating 0 into `buf`; returns
   /// the units copied (0 when `buf` is null or `maxCount` < 1).
   int GetWindowText(char16_t* buf, int maxCount) const;
+  /// The whole text into `text`; empty without a widget.
   void GetWindowText(CString& text) const;
+  /// The text's length in UTF-16 units, without a terminator; 0 without a widget.
   int GetWindowTextLength() const;
 
   /// Enables or disables input; returns non-zero when the window was disabled before.
   BOOL EnableWindow(BOOL enable = TRUE);
+  /// Non-zero when the widget takes input (it and its parents are enabled); FALSE without one.
   BOOL IsWindowEnabled() const;
   /// SW_HIDE hides, SW_SHOW shows (and activates a top-level window), SW_SHOWNOACTIVATE shows
   /// without activating. Returns non-zero when the window was visible before.
   BOOL ShowWindow(int command);
+  /// Non-zero when the widget is shown (it and its parents); FALSE without one.
   BOOL IsWindowVisible() const;
   /// The client area: (0, 0) to its width and height; all 0 without a widget.
   void GetClientRect(RECT* rect) const;

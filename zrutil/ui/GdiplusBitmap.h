@@ -14,13 +14,17 @@
 namespace Gdiplus {
 
 /// Owned by whoever made it (a skin owns the images it returns). Belongs to the GUI thread.
+/// \ingroup layer_ui
 class ZR_UI_API Bitmap {
  public:
+  /// Holds `image` (a null QImage gives a bitmap of size 0 by 0).
   explicit Bitmap(QImage image) : m_image(std::move(image)) {}
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
 
+  /// Width in pixels; 0 for a null image.
   UINT GetWidth() const { return static_cast<UINT>(m_image.width()); }
+  /// Height in pixels; 0 for a null image.
   UINT GetHeight() const { return static_cast<UINT>(m_image.height()); }
   /// The picture.
   const QImage& image() const { return m_image; }
@@ -30,7 +34,9 @@ class ZR_UI_API Bitmap {
   /// kMaxPixels in all (checked from the header, before the pixels are allocated).
   static std::unique_ptr<Bitmap> FromFile(const char16_t* path);
 
+  /// The largest width or height FromFile accepts, in pixels.
   static constexpr int kMaxSide = 16384;
+  /// The largest width times height FromFile accepts (16 Mi pixels, 64 MiB at 32 bits each).
   static constexpr long long kMaxPixels = 4096LL * 4096;
 
  private:

@@ -15,6 +15,7 @@ class QPainter;
 
 /// Belongs to the GUI thread; the target painter must outlive it. On a printer the drawing goes
 /// straight to the target (there is nothing to flicker).
+/// \ingroup layer_ui
 class ZR_UI_API KXMemDC {
  public:
   /// A buffer for `rect` of the target (its whole device when null). The buffer's painter uses

@@ -15,6 +15,7 @@ ZR_UI_API BOOL MessageBeep(UINT type);
 
 namespace zr::ui {
 
+/// A replacement beep: called with MessageBeep's `type` on the GUI thread.
 using BeepHandler = std::function<void(UINT type)>;
 /// Installs `handler` for MessageBeep (null: QApplication::beep again); returns the previous
 /// one (null when it was the default).

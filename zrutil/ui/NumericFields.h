@@ -20,9 +20,13 @@
 /// Field kinds: a plain number, a length, an angle, a percentage, and a length shown in
 /// exponent form when it is too small for the precision.
 constexpr int kFigurePlain = 1;
+/// Field kind: a length in inches, shown in a unit with its name.
 constexpr int kFigureLength = 2;
+/// Field kind: an angle in radians, shown in degrees with the degree sign.
 constexpr int kFigureAngle = 3;
+/// Field kind: a percentage, shown with "%".
 constexpr int kFigurePercent = 6;
+/// Field kind: a length shown in exponent form when too small for the precision.
 constexpr int kFigureScientificLength = 7;
 
 /// The value that stands for "no value": the largest finite double, shown as an empty field.
@@ -76,6 +80,7 @@ ZR_UI_API void DDX_Scientific_Length_Double(CDataExchange* pDX, int id, double& 
 /// negative), in exponent form from 1e12 in size.
 ZR_UI_API void MyDDV_MinMaxDouble(CDataExchange* pDX, const double& v, double min, double max,
                                   int showMessage, int precision);
+/// MyDDV_MinMaxDouble with 3 decimals in the message.
 ZR_UI_API void DDV_MinMax_Pure_Double(CDataExchange* pDX, const double& v, double min, double max,
                                       int showMessage);
 /// Checks in degrees (a non-finite min counts as the lowest double, a non-finite max as the
@@ -88,5 +93,7 @@ ZR_UI_API void DDV_MinMax_Length_Double(CDataExchange* pDX, const double& v, dou
                                         EUnitType unit, int precision, int showMessage);
 /// No tolerance; the message shows 6 decimals.
 ZR_UI_API void DDV_MinMaxFloat_KX(CDataExchange* pDX, const float& v, float min, float max);
+/// min <= v <= max, no tolerance; the message always shows.
 ZR_UI_API void DDV_MinMaxInt_KX(CDataExchange* pDX, int v, int min, int max);
+/// As DDV_MinMaxInt_KX, for unsigned values.
 ZR_UI_API void DDV_MinMaxUInt_KX(CDataExchange* pDX, unsigned v, unsigned min, unsigned max);

@@ -8,6 +8,8 @@
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/ui/ZRUiExport.h"
 
+/// Stateless: one instance serves every thread. Installed by zr::ui::install().
+/// \ingroup layer_ui
 class ZR_UI_API QtEventPump : public zr::platform::EventPump {
  public:
   /// On the GUI thread: processes events until `milliseconds` have passed (0: the events

@@ -12,6 +12,9 @@
 #include "zrutil/platform/ForegroundWindow.h"
 #include "zrutil/ui/ZRUiExport.h"
 
+/// Stateless: may be called from any thread, the work is done on the GUI thread. Installed by
+/// zr::ui::install().
+/// \ingroup layer_ui
 class ZR_UI_API QtForegroundHandler : public zr::platform::ForegroundHandler {
  public:
   /// On the GUI thread (waiting for it from others). For this process's id: raises and

@@ -13,6 +13,7 @@
 /// for on another thread is shown there while the caller waits (so the GUI thread must be
 /// running its event loop, not waiting on the caller). Without a QApplication, boxes go to the
 /// console presenter.
+/// \ingroup layer_ui
 class ZR_UI_API QtMessageBoxPresenter : public zr::platform::MessageBoxPresenter {
  public:
   /// Button sets (style & 0xF): 0 OK, 1 OK / Cancel, 2 Abort / Retry / Ignore, 3 Yes / No /

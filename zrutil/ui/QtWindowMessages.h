@@ -8,6 +8,10 @@
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/ui/ZRUiExport.h"
 
+/// Stateless: may be called from any thread; delivery is always on the GUI thread, and a
+/// sender from another thread waits (so the GUI thread must be running its event loop).
+/// Installed by zr::ui::install().
+/// \ingroup layer_ui
 class ZR_UI_API QtWindowMessages : public zr::platform::WindowMessageHandler {
  public:
   /// The window's answer; 0 without a QApplication or when the window has gone. The window is

@@ -3,6 +3,7 @@
 //
 //   #include <zrutil/zrutil.h>
 #pragma once
+/// \file
 
 #include "zrutil/ZRVersion.h"
 #include "zrutil/collections/ABufferArray.h"

@@ -5,6 +5,7 @@
 //   class ADWordArray : public ABufferArray<ADWordArray, uint32_t> { ... };
 //   ADWordArray a; a.Add(7); a.InsertAt(0, 5, 2);   // 5 5 7
 #pragma once
+/// \file
 
 #include <type_traits>
 

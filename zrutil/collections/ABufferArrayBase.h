@@ -6,6 +6,7 @@
 //
 //   class AByteArray : public ABufferArray<AByteArray, unsigned char> { ... };
 #pragma once
+/// \file
 
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 //   AByteArray a;
 //   a.InsertAt(10, 7, 2);   // twelve bytes: ten zeros, then 7, 7
 #pragma once
+/// \file
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

@@ -5,6 +5,7 @@
 //   a.Add(1); b.Add(1);
 //   bool same = a == b;   // true
 #pragma once
+/// \file
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 //   path.addPoint(POINT{0, 0}, 1);
 //   path.offsetPoints(POINT{5, 5});
 #pragma once
+/// \file
 
 #include "zrutil/platform/POINT.h"
 #include "zrutil/platform/ZRExport.h"

@@ -6,6 +6,7 @@
 //   AHashMap<unsigned short> m;  m[0x10] = p;  void* v;  if (m.Lookup(0x10, v)) use(v);
 //   for (POSITION pos = m.GetStartPosition(); pos;) { m.GetNextAssoc(pos, key, v); ... }
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 //
 //   AMapPtrToPtr map;  map[p] = q;  void* v;  map.Lookup(p, v);  // v == q
 #pragma once
+/// \file
 
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"

@@ -6,6 +6,7 @@
 //
 //   AMapStringToPtr map;  map[u"b"] = p;  map[u"A"] = q;  // map.GetNKey(0) == u"A"
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <map>

@@ -5,6 +5,7 @@
 //   AObArray shapes(1);          // owns its elements
 //   shapes.Add(new AByteArray);  // deleted with `shapes`
 #pragma once
+/// \file
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

@@ -10,6 +10,7 @@
 //   list.deleteItems(records, 0);  ...  list.insertItems(records);
 //   list.releaseItemPosList(records);
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <unordered_set>

@@ -5,6 +5,7 @@
 //
 //   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) use(list.GetNext(pos));
 #pragma once
+/// \file
 
 /// Never defined: only pointers to it exist.
 struct __POSITION;

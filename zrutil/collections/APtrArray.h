@@ -5,6 +5,7 @@
 //   APtrArray a;
 //   int index = a.Add(&job);   // a[index] == &job
 #pragma once
+/// \file
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

@@ -7,6 +7,7 @@
 //   list.AddTail(p); list.AddHead(q);
 //   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) use(list.GetNext(pos));
 #pragma once
+/// \file
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/internal/AListCore.h"

@@ -3,6 +3,7 @@
 //   APtrStack stack;
 //   stack.Push(p);  void* top = stack.Top();  void* q = stack.Pop();
 #pragma once
+/// \file
 
 #include "zrutil/collections/APtrList.h"
 

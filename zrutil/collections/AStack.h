@@ -5,6 +5,7 @@
 //   AStack stack(2);
 //   stack.Push(1.0);  double top = stack.Top();  double v = stack.Pop();
 #pragma once
+/// \file
 
 #include "zrutil/collections/AStackException.h"
 #include "zrutil/platform/ZRExport.h"

@@ -4,6 +4,7 @@
 // "Out of space!\n"). Thrown and caught by value, like the standard exceptions:
 //   try { stack.Pop(); } catch (const AStackException& e) { report(e.what()); }
 #pragma once
+/// \file
 
 #include <stdexcept>
 

@@ -7,6 +7,7 @@
 //   int at = findIgnoreCase(names, u"ABC");   // 0
 //   AString none = names.GetAt(5);            // "" (array unchanged)
 #pragma once
+/// \file
 
 #include <vector>
 

@@ -7,6 +7,7 @@
 //   list.AddTail(u"a"); list.AddTail(u"b");
 //   for (long pos = list.GetHeadPosition(); pos != 0;) use(list.GetNext(pos));
 #pragma once
+/// \file
 
 #include <vector>
 

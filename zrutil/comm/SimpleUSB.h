@@ -6,6 +6,7 @@
 //   SimpleUSB usb;
 //   if (usb.OpenPort(ports[0]) && usb.sendToPort(job, size) == size) { ... }
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <vector>

@@ -7,6 +7,7 @@
 //   if (!tcp.OpenTimeout2("192.168.1.20", 9100, 0, 0, 0, 5000)) return tcp.GetLastError();
 //   tcp.Send(job, length);  tcp.Close();
 #pragma once
+/// \file
 
 #include "zrutil/platform/WinSock.h"
 #include "zrutil/platform/ZRExport.h"

@@ -5,6 +5,7 @@
 //
 //   class AMyInk : public ABaseReferItem { int decrRefCount() override { return --m_refs; } };
 #pragma once
+/// \file
 
 #include "zrutil/core/ARoot.h"
 

@@ -3,6 +3,7 @@
 //
 //   try { ... AfxThrowCancelException(); } catch (ACancelException* e) { e->Delete(); }
 #pragma once
+/// \file
 
 #include "zrutil/platform/CException.h"
 

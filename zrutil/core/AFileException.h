@@ -4,6 +4,7 @@
 //   AFileException err;                        // cause none, OS error -1, no file name
 //   if (!file.Open(path, flags, &err)) report(err.m_cause, err.m_strFileName);
 #pragma once
+/// \file
 
 #include "zrutil/platform/CFileException.h"
 

@@ -7,6 +7,7 @@
 //
 //   { ALocaleSwitcher c; std::snprintf(buf, n, "%f", x); }
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 

@@ -4,6 +4,7 @@
 //
 //   { ALocaleSwitcherEx c; parseNumbers(); }   // waits for any other holder first
 #pragma once
+/// \file
 
 #include <mutex>
 

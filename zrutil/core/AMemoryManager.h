@@ -10,6 +10,7 @@
 //   AMemoryManager pool(sizeof(Node), 64);
 //   void* p = pool.NewPtr(sizeof(Node));  ...  pool.FreePtr(p);
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

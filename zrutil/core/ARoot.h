@@ -10,6 +10,7 @@
 //   GLInitArchive(&myFactory);                      // once, at host start-up
 //   ARoot* obj = createObject(u"AMySettings");
 #pragma once
+/// \file
 
 #include <unordered_set>
 

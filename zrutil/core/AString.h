@@ -5,6 +5,7 @@
 //   AString s = AString::FastFormat(u"%s-%d", u"part", 7);   // "part-7"
 //   AString head, rest = AString::Token(s, u"-", head);       // head "part", rest "7"
 #pragma once
+/// \file
 
 #include <atomic>
 #include <compare>

@@ -4,6 +4,7 @@
 //   class ASkinManager : public SingletonEx<ASkinManager> { ... };
 //   ASkinManager& skins = ASkinManager::GetInstance();
 #pragma once
+/// \file
 
 #include <memory>
 #include <mutex>

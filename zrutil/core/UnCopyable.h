@@ -2,6 +2,7 @@
 //
 //   class Registry : private UnCopyable { ... };
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -2,6 +2,7 @@
 //
 //   class Registry : private UnMoveable { ... };
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

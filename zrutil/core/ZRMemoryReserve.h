@@ -4,6 +4,7 @@
 //   AllocateReservedMemory();                                    // at start-up
 //   std::set_new_handler([] { NewMemoryHandler(0); });           // frees the reserve, throws
 #pragma once
+/// \file
 
 #include <cstddef>
 

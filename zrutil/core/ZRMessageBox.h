@@ -5,6 +5,7 @@
 //   if (ZRMessageBox(11703, 1) != 1) return 0;       // "File with same name exists. Overwrite?"
 //   ZRMessageBox(u"Cutter not found", u"Plot", 0x10);
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

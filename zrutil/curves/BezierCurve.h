@@ -4,6 +4,7 @@
 //   BezierCurve arc(KXFPoint(0.2, 0.2), KXFPoint(0.5, 0.9), KXFPoint(0.8, 0.3));
 //   double y = arc.GetLine().GetValue(0.5);
 #pragma once
+/// \file
 
 #include "zrutil/curves/KXFPoint.h"
 #include "zrutil/curves/KXSplineLine.h"

@@ -4,6 +4,7 @@
 //   ControlPoint cp;
 //   if (curve.GetControlPointPosition(curve.GetPoint(1), cp)) drawLine(cp.inner, cp.outer);
 #pragma once
+/// \file
 
 #include "zrutil/curves/KXFPoint.h"
 

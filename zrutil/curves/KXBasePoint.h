@@ -4,6 +4,7 @@
 //   KXBasePoint<double> p(0.25, 0.5);
 //   p.x += 0.1;
 #pragma once
+/// \file
 
 #include "zrutil/geometry/ABasePoint.h"
 

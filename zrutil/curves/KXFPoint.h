@@ -4,6 +4,7 @@
 //   KXFPoint p(0.5, 0.75);
 //   double slope = p.y / p.x;
 #pragma once
+/// \file
 
 #include "zrutil/curves/KXBasePoint.h"
 

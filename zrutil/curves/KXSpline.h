@@ -6,6 +6,7 @@
 //   KXSplinePoint* p = curve.FindNearest(0.45, true);
 //   double y = curve.GetValue(0.3);
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <vector>

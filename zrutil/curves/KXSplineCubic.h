@@ -5,6 +5,7 @@
 //   curve.SetPoints({KXSplinePoint(0.0, 0.0, true, true), KXSplinePoint(1.0, 1.0, true, true)});
 //   double y = curve.GetValue(0.5);   // 0.5: two points give a straight line
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 //   line.SetPoints({KXSplinePoint(0.0, 0.0, true, true), KXSplinePoint(1.0, 1.0, true, true)});
 //   double y = line.GetValue(0.25);   // 0.25
 #pragma once
+/// \file
 
 #include "zrutil/curves/KXSpline.h"
 #include "zrutil/platform/ZRExport.h"

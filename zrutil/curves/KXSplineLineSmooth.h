@@ -8,6 +8,7 @@
 //   ControlPoint cp;
 //   bool shown = curve.GetControlPointPosition(curve.GetPoint(1), cp);
 #pragma once
+/// \file
 
 #include <map>
 #include <vector>

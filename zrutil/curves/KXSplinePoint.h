@@ -5,6 +5,7 @@
 //   p.SetSmoothness(0.6);
 //   bool free = p.CanMove();                   // false
 #pragma once
+/// \file
 
 #include "zrutil/curves/KXFPoint.h"
 #include "zrutil/platform/ZRExport.h"

@@ -5,6 +5,7 @@
 //   undo.Save(&curve);            // before an edit
 //   if (undo.CanUndo()) undo.Restore();
 #pragma once
+/// \file
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 //   GetCvColorValue("Orange");         // 0x007FFF (COLORREF: red in the low byte)
 //   DummyCMYK2RGB(0x0000FF00);         // C 0, M 0, Y 255, K 0 -> yellow 0x00FFFF
 #pragma once
+/// \file
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 //   DSCInfo* info = QuickDSC(AFilePath(u"/srv/jobs/art.eps"));
 //   if (info) { for (DSCPage* p = info->pages; p; p = p->next) use(p->label); QuickDSCFree(info); }
 #pragma once
+/// \file
 
 #include <cstdint>
 

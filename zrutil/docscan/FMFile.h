@@ -5,6 +5,7 @@
 //   std::copy(name.begin(), name.end(), spec.path);
 //   int fd;  if (FM_Open(&spec, FM_MODE_READWRITE, &fd) == FM_OK) FM_Close(fd);
 #pragma once
+/// \file
 
 #include <cstdint>
 

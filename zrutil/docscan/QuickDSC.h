@@ -5,6 +5,7 @@
 //   DSCInfo* info = QuickDSC(AFilePath(u"/srv/jobs/job.ps"));
 //   if (info) { printf("%d pages\n", info->pageCount); QuickDSCFree(info); }
 #pragma once
+/// \file
 
 #include <cstdint>
 

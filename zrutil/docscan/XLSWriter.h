@@ -4,6 +4,7 @@
 //   XLSWriter xls(rows);
 //   if (xls.CreateXls("/srv/out/jobs.xls")) { xls.WriteData("Name", 0, 0); ok = xls.CloseXls(); }
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <cstdio>

@@ -4,6 +4,7 @@
 //   ABasePoint<double> p(1.5, -2.0);
 //   p.x += 1.0;
 #pragma once
+/// \file
 
 /// A point of any coordinate type `T`: two public fields and nothing else, so copies and
 /// comparisons are the caller's. A plain value: no heap storage, no virtual members.

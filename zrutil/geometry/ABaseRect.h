@@ -6,6 +6,7 @@
 //   r.InflateRect(1, 1);             // (-1, -1, 11, 6)
 //   bool inside = r.PtInRect(AFPoint(10.5, 0));
 #pragma once
+/// \file
 
 #include <algorithm>
 #include <cmath>

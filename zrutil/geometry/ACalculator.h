@@ -6,6 +6,7 @@
 //   ACalculator calc;  double v = 0;  int unit = -1;
 //   if (calc.Calculate(u"1in + 25.4mm", v, unit)) { /* v == 2, unit == 0 (inches) */ }
 #pragma once
+/// \file
 
 #include "zrutil/collections/AStack.h"
 #include "zrutil/geometry/AUnits.h"

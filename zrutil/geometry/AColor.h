@@ -6,6 +6,7 @@
 //   bool same = orange == RGB(255, 128, 0);  // compares with any integer colour
 //   orange.torviSerialize(archive);       // a tagged section with the three channels
 #pragma once
+/// \file
 
 #include <concepts>
 #include <cstdint>

@@ -5,6 +5,7 @@
 //   AFPoint cross;
 //   if (diagonal.Intersect(AFLine(1, 0, 2), cross)) { /* cross is (2, 2) */ }
 #pragma once
+/// \file
 
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/platform/ZRExport.h"

@@ -4,6 +4,7 @@
 //   AFPoint p(2.0, 3.0);
 //   AFRect r(p, 4.0, 1.0);  // (2, 3, 6, 4)
 #pragma once
+/// \file
 
 #include "zrutil/geometry/ABasePoint.h"
 

@@ -5,6 +5,7 @@
 //   AFPoint mid = r.getMidPt();           // (2.5, 4)
 //   bool same = r == AFRect(1, 2, 4, 6.000001);
 #pragma once
+/// \file
 
 #include "zrutil/geometry/ABaseRect.h"
 #include "zrutil/geometry/AFPoint.h"

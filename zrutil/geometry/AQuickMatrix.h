@@ -6,6 +6,7 @@
 //   m.rotate(AFPoint(1, 1), std::numbers::pi / 2);  // quarter turn about (1, 1)
 //   AFPoint out; m.transform(AFPoint(2, 1), out);  // (1, 2)
 #pragma once
+/// \file
 
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/geometry/AFRect.h"

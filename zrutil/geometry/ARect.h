@@ -4,6 +4,7 @@
 //   ARect pixels(0, 0, 640, 480);
 //   AFRect area(pixels);  // (0.0, 0.0, 640.0, 480.0)
 #pragma once
+/// \file
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 //   int year = t.GetYear();                   // 2024
 //   AString date; t.getDateString(date, 1, 1);  // "15.03.2024" under de_DE
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

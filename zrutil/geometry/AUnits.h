@@ -6,6 +6,7 @@
 //   double inches = AUnits::strToInch(u"25.4mm", 0);        // 1.0
 //   AString s(u"12 "); AUnits::addSymbol(s, 3);               // "12 mm"
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/ZRExport.h"

@@ -5,6 +5,7 @@
 //   unsigned short win = ACharMap::MacToWin(0x80, 1252);   // Mac 'Ä' -> 0xC4
 //   unsigned short mac = ACharMap::WinToMac(win, 1252);    // back to 0x80
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -8,6 +8,7 @@
 //   monitor.AddFilePath(u"/srv/jobs/job.prn");
 //   monitor.Start();  ...  monitor.Stop();
 #pragma once
+/// \file
 
 #include <condition_variable>
 #include <cstdint>

@@ -10,6 +10,7 @@
 //   AString base;  int doubleByte;
 //   AString folder = getLanguageFolder(base, doubleByte);   // "German", base "German", 0
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

@@ -8,6 +8,7 @@
 //   if (promptForUpdate("Version 9 is out.##caption:Release notes##https://example.com/v9",
 //                       "https://example.com/download", nullptr)) { ... }
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

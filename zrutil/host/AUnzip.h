@@ -4,6 +4,7 @@
 //   AFilePath zip(u"/srv/in/update.zip"), folder(u"/srv/app");
 //   if (!unZipFileUtil(zip, folder)) return;   // the user was told
 #pragma once
+/// \file
 
 #include "zrutil/persist/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"

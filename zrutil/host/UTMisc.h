@@ -7,6 +7,7 @@
 //   if (isAppRunning(AFilePath(u"/opt/app/bin/server"))) BringProcessToForeground(pid);
 //   launchDefaultWebBrowser(u"https://example.com/help");
 #pragma once
+/// \file
 
 #include <ctime>
 #include <string>

@@ -16,6 +16,7 @@
 // write such values as `long long` / `unsigned long long`, or say the width with
 // WriteInt64 / WriteUInt64 and ReadInt64 / ReadUInt64.
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <map>

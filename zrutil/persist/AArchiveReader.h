@@ -12,6 +12,7 @@
 //     }
 //   }
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 //   if (f.Open(u"/tmp/job.dat", AFile::fileCreate | AFile::fileWrite, &err)) f.Write("abc", 3);
 //   AFile::RecursiveDelete(tree);   // never walks into a symbolic link
 #pragma once
+/// \file
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 //   p += u"today";                 // "/srv/jobs/today"; creates /srv/jobs when it is missing
 //   AString ext; p.getExtension(ext);
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

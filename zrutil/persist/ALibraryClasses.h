@@ -7,6 +7,7 @@
 //     return ZRCreateLibraryObject(name);
 //   }
 #pragma once
+/// \file
 
 #include "zrutil/core/ARoot.h"
 

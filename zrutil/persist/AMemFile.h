@@ -6,6 +6,7 @@
 //   unsigned n;
 //   unsigned char* bytes = mem.Detach(n);   // n == 3; the caller free()s the bytes
 #pragma once
+/// \file
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CMemFile.h"

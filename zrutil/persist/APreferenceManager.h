@@ -7,6 +7,7 @@
 //   int ok = APreferenceManager::readPrefs(&settings);   // 0: nothing read
 //   APreferenceManager::cleanup();                 // before unloading
 #pragma once
+/// \file
 
 #include <functional>
 #include <memory>

@@ -5,6 +5,7 @@
 //   if (log.Open(u"/tmp/run.log", AFile::fileAppend | AFile::fileCreate))
 //     log.WriteString(u"started\n");
 #pragma once
+/// \file
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CStdioFile.h"

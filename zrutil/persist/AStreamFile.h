@@ -6,6 +6,7 @@
 //   if (f.CreateStream(storage, u"Contents", AFile::fileCreate | AFile::fileWrite, &err))
 //     f.Write("abc", 3);
 #pragma once
+/// \file
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/COleStreamFile.h"

@@ -6,6 +6,7 @@
 //   AString last = GLGetProfileString(section, u"Last", u"Letter");
 //   GLCloseKey(section);
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/Registry.h"

@@ -7,6 +7,7 @@
 //   };
 //   doc.attachListener(kUnitsChanged, &ruler);  doc.broadcastMessage(kUnitsChanged, 0, 0);
 #pragma once
+/// \file
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/APtrList.h"

@@ -6,6 +6,7 @@
 //   writeCrashLog(1, "render thread stopped: %s", reason);   // "... @ 15.03.2024 12:30:00 \n"
 //   if (detailedLog()) KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I').Log("job %d queued", id);
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

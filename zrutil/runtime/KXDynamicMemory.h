@@ -5,6 +5,7 @@
 //   buf.AppendData(header, 16);  buf.AppendData(body, n);
 //   send(buf.GetData(0), buf.GetSize());
 #pragma once
+/// \file
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -5,6 +5,7 @@
 //   p.AddParameter(u"job 1.ps");                      // one argument, blank and all
 //   int code;  if (p.Start(KXProcess::ePriorityNormal) && p.Wait(&code)) ...
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <memory>

@@ -7,6 +7,7 @@
 //   KXThreadController* c = t->CreateThreadController();
 //   t->Resume();  ...  if (!c->IsRunning()) delete c;
 #pragma once
+/// \file
 
 #include <memory>
 

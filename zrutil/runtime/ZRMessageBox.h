@@ -1,5 +1,6 @@
 // ZRMessageBox's former include path, kept for hosts that include it: the message boxes live in
 // the core layer (the archive and the path listing ask the user through them).
 #pragma once
+/// \file
 
 #include "zrutil/core/ZRMessageBox.h"

@@ -5,6 +5,7 @@
 //   cipher.Encrypt(buffer, 64, KXBlowFish::CBC);   // in place
 //   cipher.Decrypt(buffer, 64, KXBlowFish::CBC);   // the chain restarts at every call
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

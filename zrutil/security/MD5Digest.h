@@ -4,6 +4,7 @@
 //   std::vector<unsigned char> digest;
 //   calculateMD5Hash(data, digest);   // digest.size() == 16
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

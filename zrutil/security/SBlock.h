@@ -4,6 +4,7 @@
 //   SBlock iv(0x01234567u, 0x89ABCDEFu);
 //   KXBlowFish cipher(key, keyLength, iv);
 #pragma once
+/// \file
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 //   class MyCtrl : public AControlWnd { void OnPaint(QPainter& dc) override; };
 //   MyCtrl ctrl;  ctrl.Create(RECT{10, 10, 210, 40}, &dialog, 1001);
 #pragma once
+/// \file
 
 #include "zrutil/platform/POINT.h"
 #include "zrutil/ui/CWnd.h"

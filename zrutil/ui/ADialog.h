@@ -2,6 +2,7 @@
 //
 //   class CProgressDialog : public ADialog { ... };
 #pragma once
+/// \file
 
 #include "zrutil/ui/CDialog.h"
 

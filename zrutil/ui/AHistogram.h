@@ -6,6 +6,7 @@
 //   h.Display(bins, 256);           // the whole picture, scaled to the counts
 //   h.SetRange(0, 100);  h.SetPos(42);   // strip chart: one spike more
 #pragma once
+/// \file
 
 #include <memory>
 

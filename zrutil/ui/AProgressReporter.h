@@ -16,6 +16,7 @@
 // for the host's own event loop. The host's timer 0xB001 is a window timer of that identifier
 // (CWnd::SetTimer(0xB001, ...)): its ticks during the pumping are dropped.
 #pragma once
+/// \file
 
 #include <QEvent>
 

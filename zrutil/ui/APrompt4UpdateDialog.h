@@ -7,6 +7,7 @@
 //   zr::platform::UpdatePromptPresenter::install(std::make_shared<QtUpdatePromptPresenter>());
 //   promptForUpdate("Version 9 is out.", "https://example.com/download", nullptr);
 #pragma once
+/// \file
 
 #include "zrutil/platform/UpdatePromptPresenter.h"
 #include "zrutil/ui/ADialog.h"

@@ -5,6 +5,7 @@
 //   ASkin skin(AFilePath(u"/opt/app/AppData/Skins/Blue"));
 //   COLORREF c;  if (skin.getDialogColor(c)) ...
 #pragma once
+/// \file
 
 #include <memory>
 #include <vector>

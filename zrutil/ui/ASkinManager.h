@@ -8,6 +8,7 @@
 //   skins->selectSkin(ASkinManager::readDefaultSkinFromRegistry(9));
 //   COLORREF face = skins->getDialogColor();
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>

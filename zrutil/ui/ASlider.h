@@ -7,6 +7,7 @@
 //   s.SetlRange(0, 100);  s.SetHowMany(2);  s.SetlValue(1, 80);  s.SetlValue(2, 20);
 //   long high;  s.GetlValue(1, high);
 #pragma once
+/// \file
 
 #include "zrutil/ui/AControlWnd.h"
 

@@ -5,6 +5,7 @@
 //   std::map<int, int> mapping;                       // keyword index -> column index
 //   if (showVariableDataMappingDialog(keywords, columns, mapping, nullptr)) use(mapping);
 #pragma once
+/// \file
 
 #include <map>
 

@@ -6,6 +6,7 @@
 //     DDX_Length_Double(pDX, 1001, m_width, 3, -1);   // fails on text that is not a length
 //   }
 #pragma once
+/// \file
 
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/WinTypes.h"

@@ -7,6 +7,7 @@
 //   dlg.addPushButton(IDOK, u"OK", 1, 0);  dlg.addPushButton(IDCANCEL, u"Cancel", 1, 1);
 //   if (dlg.DoModal() == IDOK) ...
 #pragma once
+/// \file
 
 #include <memory>
 #include <vector>

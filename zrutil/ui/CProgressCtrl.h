@@ -3,6 +3,7 @@
 //   CProgressCtrl* bar = dialog.addProgressBar(1000, 1, 0);
 //   bar->SetRange(0, 100);  bar->SetPos(40);
 #pragma once
+/// \file
 
 #include "zrutil/ui/CWnd.h"
 

@@ -6,6 +6,7 @@
 //   dialog.Create();  dialog.ShowWindow(SW_SHOW);
 //   AString text(u"Saving 40 %");  dialog.update(&text, 40);
 #pragma once
+/// \file
 
 #include "zrutil/core/AString.h"
 #include "zrutil/ui/ADialog.h"

@@ -8,6 +8,7 @@
 //   HWND h = wnd.GetSafeHwnd();                        // CWnd::FromHandle(h) == &wnd
 //   wnd.SetWindowText(u"25.4mm");
 #pragma once
+/// \file
 
 #include <map>
 

@@ -7,6 +7,7 @@
 //   KXSpline* cyan = new KXSplineCubic(points);
 //   editor.AddSpline(cyan, RGB(0, 160, 230), RGB(0, 0, 0), RGB(180, 230, 250), true);
 #pragma once
+/// \file
 
 #include <vector>
 

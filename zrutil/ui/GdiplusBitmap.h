@@ -4,6 +4,7 @@
 //   Gdiplus::Bitmap* b = ZRGetSkinManager()->getImage(u"button_", u"ok.png");
 //   if (b) painter.drawImage(0, 0, b->image());
 #pragma once
+/// \file
 
 #include <QImage>
 #include <memory>

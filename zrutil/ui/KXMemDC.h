@@ -4,6 +4,7 @@
 //   QPainter dc(widget);
 //   { KXMemDC mem(dc);  mem.painter().fillRect(...); }   // shown when `mem` goes
 #pragma once
+/// \file
 
 #include <memory>
 

@@ -3,6 +3,7 @@
 //   MessageBeep(0xFFFFFFFF);                               // QApplication::beep by default
 //   auto old = zr::ui::setBeepHandler([&](UINT) { ++beeps; });
 #pragma once
+/// \file
 
 #include <functional>
 

@@ -12,6 +12,7 @@
 // The unit names must have been loaded (AUnits::initialize()). Everything runs on the GUI thread
 // that owns the dialog.
 #pragma once
+/// \file
 
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/ui/CDataExchange.h"

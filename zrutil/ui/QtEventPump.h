@@ -4,6 +4,7 @@
 //
 //   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
 #pragma once
+/// \file
 
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -8,6 +8,7 @@
 //
 //   zr::platform::ForegroundWindow::install(std::make_shared<QtForegroundHandler>());
 #pragma once
+/// \file
 
 #include "zrutil/platform/ForegroundWindow.h"
 #include "zrutil/ui/ZRUiExport.h"

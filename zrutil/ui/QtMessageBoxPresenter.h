@@ -5,6 +5,7 @@
 //   zr::platform::MessageBoxPresenter::install(std::make_shared<QtMessageBoxPresenter>());
 //   ZRMessageBox(u"Overwrite the file?", u"Save", 0x24);   // Yes / No, question icon: 6 or 7
 #pragma once
+/// \file
 
 #include "zrutil/platform/MessageBoxPresenter.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -4,6 +4,7 @@
 //
 //   zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
 #pragma once
+/// \file
 
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -6,6 +6,7 @@
 //   zr::ui::install();
 //   ZRMessageBox(u"Ready", u"Plot", 0x40);   // a QMessageBox with the information icon
 #pragma once
+/// \file
 
 #include "zrutil/ui/ZRUiExport.h"
 

@@ -3,6 +3,7 @@
 //
 //   #include <zrutil/ui/zrutil-ui.h>
 #pragma once
+/// \file
 
 #include "zrutil/ui/AControlWnd.h"
 #include "zrutil/ui/ADialog.h"

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ class ReferenceSpline {
   explicit ReferenceSpline(Points pts) : p_(std::move(pts)) {
     std::sort(p_.begin(), p_.end());
     const size_t n = p_.size();
+    // A spline needs two points; the dense system is for the small sets of these tests only. The
+    // bound also tells the compiler the sizes below cannot wrap.
+    if (n < 2 || n > 64) throw std::invalid_argument("ReferenceSpline: 2 to 64 points");
     std::vector<std::vector<double>> a(n, std::vector<double>(n + 1, 0.0));
     a[0][0] = 1.0;
     a[n - 1][n - 1] = 1.0;

@@ -5,6 +5,7 @@
 #   tool        zrutil            the tool, its manual page and bash completion
 #   ui_runtime  libzrutil-ui0     the window library and zrutil-gallery
 #   ui_dev      libzrutil-ui-dev  ui headers, its .so link, CMake targets, zrutil-ui.pc
+#   doc         libzrutil-doc     the API reference in HTML (with ZRUTIL_BUILD_DOCS)
 # Dependencies on other distributions' libraries come from dpkg-shlibdeps, except for the
 # libraries the library opens by soname on first use (zrutil/CMakeLists.txt), which it cannot
 # see: the runtime package depends on the packages that ship those, found below. Those between
@@ -18,6 +19,9 @@ if(ZRUTIL_BUILD_TOOLS)
 endif()
 if(ZRUTIL_BUILD_UI)
   list(APPEND ZRUTIL_PACKAGES ui_runtime:libzrutil-ui0 ui_dev:libzrutil-ui-dev)
+endif()
+if(ZRUTIL_BUILD_DOCS)
+  list(APPEND ZRUTIL_PACKAGES doc:libzrutil-doc)
 endif()
 
 # Every package carries /usr/share/doc/PACKAGE/copyright and changelog.gz, as Debian requires.
@@ -148,5 +152,16 @@ ${ZRUTIL_ABOUT}
 .
 This package holds the window layer's headers, its CMake targets
 (find_package(zrutil COMPONENTS ui)) and the pkg-config file (zrutil-ui.pc).")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DOC_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DOC_DESCRIPTION
+    "foundation library of sign-making applications - API reference
+${ZRUTIL_ABOUT}
+.
+This package holds the API reference in HTML, made by Doxygen from the
+headers: the classes and functions of every layer, and a host program to
+start from. Open /usr/share/doc/libzrutil-doc/html/index.html.")
 
 include(CPack)

@@ -9,15 +9,17 @@
 # mirror), where `zrutil demo`, `man zrutil`, a host built with pkg-config and
 # `zrutil-gallery --list` must run.
 #
-# Usage: scripts/fresh-root.sh [--debs] [--only 1|2] [--dir DIR] [--keep] RELEASE
+# Usage: scripts/fresh-root.sh [--debs] [--only 1|2|debs] [--dir DIR] [--keep] RELEASE
 #   RELEASE   bookworm, trixie, or their numbers 12 and 13
 #   --debs    also make, install and use the Debian packages
-#   --only N  run only README command N (1 or 2)
+#   --only N  run only README command N (1 or 2); "debs" runs only the packages' steps, in the
+#             root of command 2 that an earlier run kept (--keep), with the tree copied in again
 #   --dir     where the roots live (default /var/tmp/zrutil-roots); a minimal base root of each
 #             release is kept there and copied for every run
 #   --keep    keep the roots of this run for a look inside (they are removed otherwise)
-# Needs root (debootstrap, chroot, mounts) and debootstrap. Prints a summary line per step and
-# exits non-zero when any step fails; each step's output is in DIR/RELEASE-logs/.
+# Needs root (debootstrap, chroot, mounts); installs debootstrap when it is missing. Prints a
+# summary line per step and exits non-zero when any step fails; each step's output is in
+# DIR/RELEASE-logs/.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -25,7 +27,8 @@ debs=0 only="" keep=0 dir=/var/tmp/zrutil-roots release=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --debs) debs=1 ;;
-    --only) only=$2; shift ;;
+    --only) only=$2; shift
+      case "$only" in 1|2|debs) ;; *) echo "fresh-root.sh: --only takes 1, 2 or debs" >&2; exit 2 ;; esac ;;
     --dir) dir=$2; shift ;;
     --keep) keep=1 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -44,7 +47,11 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-root.sh: needs root (debootstrap, chroot and mounts)" >&2
   exit 2
 fi
-command -v debootstrap >/dev/null || { echo "fresh-root.sh: needs debootstrap" >&2; exit 2; }
+if ! command -v debootstrap >/dev/null; then
+  echo "== installing debootstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null ||
+    { echo "fresh-root.sh: cannot install debootstrap" >&2; exit 2; }
+fi
 
 # The mirror this machine is set up for: the first Debian archive its apt sources name.
 mirror=$(grep -hoE '(https?://[^ ]+/debian)/?( |$)' /etc/apt/sources.list \
@@ -55,7 +62,6 @@ security=${mirror%/debian}/debian-security
 
 mkdir -p "$dir"
 logs=$dir/$release-logs
-rm -rf "$logs"
 mkdir -p "$logs"
 base=$dir/$release-base
 
@@ -136,26 +142,16 @@ if [ ${#commands[@]} -ne 2 ]; then
   exit 1
 fi
 
-failed=0
-os=$(sed -n 's/^PRETTY_NAME="\(.*\)"/\1/p' "$base/etc/os-release")
-echo "== $release ($os), mirror $mirror"
-if [ "$only" != 2 ]; then
-  new_root cmd1
-  in_root "$root" command-1 "${commands[0]}" || failed=1
-fi
-if [ "$only" != 1 ]; then
-  new_root cmd2
-  if in_root "$root" command-2 "${commands[1]}"; then
-    grep -E 'tests passed|tests failed' "$logs/command-2.log" | tail -n1 | sed "s/^/$release: /"
-    if [ "$debs" -eq 1 ]; then
-      if in_root "$root" make-debs "./scripts/make-debs.sh build-deb"; then
-        build_root=$root
-        new_root debs
-        users=$root
-        mkdir -p "$users/debs"
-        cp "$build_root"/src/build-deb/*.deb "$users/debs/"
-        # A host program built the way a user builds one: pkg-config names the flags.
-        cat >"$users/debs/host.cpp" <<'EOF'
+# Makes the packages in the root of command 2, installs them into a fresh root and uses them.
+check_debs() {
+  local build_root=$1
+  in_root "$build_root" make-debs "./scripts/make-debs.sh build-deb" || return 1
+  new_root debs
+  local users=$root
+  mkdir -p "$users/debs"
+  cp "$build_root"/src/build-deb/*.deb "$users/debs/"
+  # A host program built the way a user builds one: pkg-config names the flags.
+  cat >"$users/debs/host.cpp" <<'EOF'
 #include <zrutil/zrutil.h>
 #include <cstdio>
 int main() {
@@ -164,23 +160,54 @@ int main() {
   return s.GetLength() == 10 ? 0 : 1;
 }
 EOF
-        in_root "$users" install-debs \
-          'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q /debs/*.deb man-db g++ pkg-config' ||
-          failed=1
-        in_root "$users" use-debs '
-          set -e
-          echo "-- zrutil demo"; zrutil demo
-          echo "-- man zrutil"; MANPAGER=cat MANWIDTH=100 man zrutil | head -n 20
-          echo "-- a host built with pkg-config"
-          g++ -std=c++20 /debs/host.cpp -o /tmp/host $(pkg-config --cflags --libs zrutil) && /tmp/host
-          echo "-- zrutil-gallery --list"; QT_QPA_PLATFORM=offscreen zrutil-gallery --list
-          echo "-- the API reference"; ls /usr/share/doc/libzrutil-doc/html/index.html' || failed=1
-      else
-        failed=1
-      fi
+  in_root "$users" install-debs \
+    'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q /debs/*.deb man-db g++ pkg-config' ||
+    return 1
+  in_root "$users" use-debs '
+    set -e
+    echo "-- zrutil demo"; zrutil demo
+    echo "-- man zrutil"; MANPAGER=cat MANWIDTH=100 man zrutil | head -n 20
+    echo "-- a host built with pkg-config"
+    g++ -std=c++20 /debs/host.cpp -o /tmp/host $(pkg-config --cflags --libs zrutil) && /tmp/host
+    echo "-- zrutil-gallery --list"; QT_QPA_PLATFORM=offscreen zrutil-gallery --list
+    echo "-- the API reference"; ls /usr/share/doc/libzrutil-doc/html/index.html'
+}
+
+failed=0
+os=$(sed -n 's/^PRETTY_NAME="\(.*\)"/\1/p' "$base/etc/os-release")
+echo "== $release ($os), mirror $mirror"
+case "$only" in
+  1)
+    new_root cmd1
+    in_root "$root" command-1 "${commands[0]}" || failed=1 ;;
+  debs)
+    # The root of command 2 kept by an earlier run (--keep), with this tree copied in again.
+    root=$dir/$release-cmd2
+    [ -d "$root/src/build" ] || {
+      echo "fresh-root.sh: no kept root of command 2 in $root: run with --keep first" >&2
+      exit 2
+    }
+    keep=1
+    mount -t proc proc "$root/proc" && mounted+=("$root/proc")
+    mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
+    mount --bind /dev "$root/dev" && mounted+=("$root/dev")
+    mount -t tmpfs -o mode=1777 tmp "$root/tmp" && mounted+=("$root/tmp")
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+      (cd "$source_dir" && tar --null -T - -cf - 2>/dev/null) | tar -xf - -C "$root/src"
+    check_debs "$root" || failed=1 ;;
+  *)
+    if [ "$only" != 2 ]; then
+      new_root cmd1
+      in_root "$root" command-1 "${commands[0]}" || failed=1
     fi
-  else
-    failed=1
-  fi
-fi
+    new_root cmd2
+    if in_root "$root" command-2 "${commands[1]}"; then
+      grep -E 'tests passed|tests failed' "$logs/command-2.log" | tail -n1 | sed "s/^/$release: /"
+      if [ "$debs" -eq 1 ]; then
+        check_debs "$root" || failed=1
+      fi
+    else
+      failed=1
+    fi ;;
+esac
 exit $failed

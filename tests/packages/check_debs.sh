@@ -13,7 +13,12 @@ build=$work/build
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$source_dir/scripts/make-debs.sh" "$build"
-deb() { echo "$build/${1}_${version}_$(dpkg --print-architecture).deb"; }
+deb() {
+  local arch
+  arch=$(dpkg --print-architecture)
+  [ "$1" = libzrutil-doc ] && arch=all
+  echo "$build/${1}_${version}_$arch.deb"
+}
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
 
@@ -35,6 +40,7 @@ libzrutil-dev $lib/libzrutil\.so$ $lib/pkgconfig/zrutil\.pc$ cmake/zrutil/zrutil
 zrutil usr/bin/zrutil$ man1/zrutil\.1\.gz$ bash-completion/completions/zrutil$ !\.so
 libzrutil-ui0 $lib/libzrutil-ui\.so\.0$ usr/bin/zrutil-gallery$ man1/zrutil-gallery\.1\.gz$ share/zrutil-gallery/skins/Ocean/skin\.ini$ !\.h$ !\.py$ !libzrutil\.so
 libzrutil-ui-dev $lib/libzrutil-ui\.so$ $lib/pkgconfig/zrutil-ui\.pc$ zrutilUiTargets\.cmake$ include/zrutil/ui/ !zrutilConfig\.cmake
+libzrutil-doc usr/share/doc/libzrutil-doc/html/index\.html$ usr/share/doc/libzrutil-doc/html/classAString\.html$ usr/share/doc/libzrutil-doc/copyright$ !\.so !\.h$
 TABLE
 
 # Dependencies: our own packages at the exact version, the system's libraries as

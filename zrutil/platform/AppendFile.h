@@ -6,6 +6,7 @@
 //   zr::platform::AppendFile f;
 //   if (f.open("/srv/app/Temp/kxLog.log", true) == 0) f.append(line.data(), line.size());
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,11 @@
 
 namespace zr::platform {
 
+/// A regular file written only at its end, one whole record per call. Not copyable; the
+/// destructor closes the file. Not thread-safe, and the writers of one file must be serialised
+/// across threads and processes (the log holds its named mutex "KX_LOG" while it appends):
+/// taking back a failed record assumes that the file still ends where the record began.
+/// \ingroup layer_platform
 class ZR_API AppendFile {
  public:
   AppendFile() = default;
@@ -26,6 +32,7 @@ class ZR_API AppendFile {
   /// the umask when `create` is set. A symbolic link as the last component is refused (ELOOP),
   /// and so is anything but a regular file (EINVAL; a FIFO never blocks the open). 0 or errno.
   int open(const std::string& path, bool create);
+  /// True between a successful open and close.
   bool isOpen() const { return fd_ >= 0; }
   /// The file's size when it was opened, plus what append added since.
   int64_t size() const { return size_; }

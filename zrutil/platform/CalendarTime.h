@@ -5,6 +5,7 @@
 //   if (zr::platform::CalendarTime::toLocal(0, fields)) { /* 1970-01-01 in the local zone */ }
 //   long long t = zr::platform::CalendarTime::fromLocal(fields);   // 0 again
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <ctime>
@@ -14,6 +15,9 @@
 
 namespace zr::platform {
 
+/// Static conversions between second counts since 1970-01-01 00:00 UTC (64-bit) and the C
+/// library's calendar fields. The local conversions follow the TZ setting of the process.
+/// \ingroup layer_platform
 class ZR_API CalendarTime {
  public:
   /// Splits `seconds` into local calendar fields (localtime_r). False when it cannot be

@@ -7,6 +7,7 @@
 //   auto child = zr::platform::ChildProcess::spawn("/usr/bin/env", {"true"}, "", 0, err);
 //   int code;  if (child && child->wait(ChildProcess::kNoLimit) && child->exitCode(code)) ...
 #pragma once
+/// \file
 
 #include <atomic>
 #include <cstddef>
@@ -30,6 +31,7 @@ namespace zr::platform {
 /// Every descriptor is close-on-exec, and the child gets only 0, 1 and 2 of ours. It starts
 /// with no signal blocked and every signal at its default action. Calls on one object are
 /// safe from several threads.
+/// \ingroup layer_platform
 class ZR_API ChildProcess {
  public:
   /// A time limit meaning none (the Windows INFINITE).
@@ -53,6 +55,7 @@ class ZR_API ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  /// The child's process id.
   int pid() const { return pid_; }
   /// The pidfd of this record, -1 when the child had already been reaped elsewhere when it
   /// was started (then nothing can be asked of it).
@@ -63,6 +66,7 @@ class ZR_API ChildProcess {
   static bool waitHandle(int fd, unsigned timeoutMs);
   /// A new close-on-exec descriptor for the same child; -1 on failure.
   static int duplicateHandle(int fd);
+  /// Closes a descriptor from handle() or duplicateHandle(); a negative `fd` is ignored.
   static void closeHandle(int fd);
 
   /// True when the child has ended and `code` is its exit code: the status it exited with,

@@ -8,6 +8,7 @@
 //
 //   std::u16string w = zr::platform::CodePage::utf8ToUtf16("caf\xC3\xA9", 5);
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <string>
@@ -16,6 +17,10 @@
 
 namespace zr::platform {
 
+/// Static conversions between UTF-16 and UTF-8, the C library's wide text, the ANSI code page,
+/// any code page iconv knows by its Windows number, and the current LC_CTYPE locale. All are
+/// safe from several threads (iconv descriptors are kept per thread).
+/// \ingroup layer_platform
 class ZR_API CodePage {
  public:
   /// Code page 65001, the number Windows gives UTF-8.
@@ -43,6 +48,7 @@ class ZR_API CodePage {
   /// Encodes `n` UTF-16 code units as UTF-8, appending to `out`.
   static void appendUtf8(const char16_t* src, size_t n, std::string& out,
                          Invalid invalid = Invalid::kReplace);
+  /// Encodes `n` UTF-16 code units as UTF-8, into a new string.
   static std::string utf16ToUtf8(const char16_t* src, size_t n,
                                  Invalid invalid = Invalid::kReplace);
   /// What the conversion of UTF-16 to wide text makes of a surrogate that is not part of a pair.
@@ -54,6 +60,7 @@ class ZR_API CodePage {
   /// The C library's wide text (UTF-32 here) and UTF-16, both ways; a lone surrogate or a
   /// value beyond Unicode becomes U+FFFD.
   static std::wstring utf16ToWide(const char16_t* src, size_t n);
+  /// Wide text (UTF-32) to UTF-16; a surrogate value or one beyond U+10FFFF becomes U+FFFD.
   static std::u16string wideToUtf16(const wchar_t* src, size_t n);
   /// UTF-16 to wide text with the choice of what a lone surrogate becomes.
   static std::wstring utf16ToWide(const char16_t* src, size_t n, LoneSurrogate lone);
@@ -82,11 +89,18 @@ class ZR_API CodePage {
   /// 0 (Windows' CP_ACP) is the ANSI code page and 65001 is UTF-8. Same replacement rules as the
   /// ANSI conversions. Return false (leaving `out` empty) only when the code page is unknown.
   static bool decode(unsigned codePage, const char* src, size_t n, std::u16string& out);
+  /// Encodes `n` UTF-16 units in code page `codePage` (0 the ANSI code page, 65001 UTF-8),
+  /// replacing characters it cannot represent with '?'. False, with `out` empty, only when the
+  /// code page is unknown.
   static bool encode(unsigned codePage, const char16_t* src, size_t n, std::string& out);
 
   /// C-runtime conversions in the current LC_CTYPE locale (mbstowcs / wcstombs semantics): false
-  /// when some input cannot be converted in that locale.
+  /// when some input cannot be converted in that locale. This one decodes the 0-terminated
+  /// `src` (null gives an empty string and true); `out` is empty on failure.
   static bool localToUtf16(const char* src, std::u16string& out);
+  /// Encodes `n` UTF-16 units in the current LC_CTYPE locale, ending a stateful encoding in its
+  /// initial shift state. False, with `out` empty, for a lone surrogate or a character the
+  /// locale cannot represent.
   static bool utf16ToLocal(const char16_t* src, size_t n, std::string& out);
 
   /// True when `byte` starts a two-byte character of the current LC_CTYPE locale's double-byte

@@ -5,11 +5,16 @@
 //   zr::platform::ConsoleMessageBoxPresenter console;
 //   int answer = console.show(u"Disk full", u"Print server", 0x31);   // 1 (OK)
 #pragma once
+/// \file
 
 #include "zrutil/platform/MessageBoxPresenter.h"
 
 namespace zr::platform {
 
+/// The message box presenter installed until a host installs its own: standard error instead
+/// of a window, and the default answer instead of the user's. Each box is written in one write,
+/// so boxes of several threads do not interleave.
+/// \ingroup layer_platform
 class ZR_API ConsoleMessageBoxPresenter : public MessageBoxPresenter {
  public:
   /// Writes "[caption] text" (the caption part only when there is one) and the answer to

@@ -9,6 +9,7 @@
 //   ...                                   // lines arrive at the sink, one per event
 //   zr::platform::DiagnosticSink::install(previous);
 #pragma once
+/// \file
 
 #include <memory>
 #include <string_view>
@@ -17,6 +18,9 @@
 
 namespace zr::platform {
 
+/// The receiver of the library's diagnostic lines, and the process-wide slot that holds the
+/// installed one (install, current, report). Derive from it and override write.
+/// \ingroup layer_platform
 class ZR_API DiagnosticSink {
  public:
   virtual ~DiagnosticSink();
@@ -38,6 +42,7 @@ class ZR_API DiagnosticSink {
 };
 
 /// The default sink: writes each line and a line feed to standard error in one write.
+/// \ingroup layer_platform
 class ZR_API StandardErrorSink : public DiagnosticSink {
  public:
   void write(std::string_view line) override;

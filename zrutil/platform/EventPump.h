@@ -4,6 +4,7 @@
 //
 //   zr::platform::EventPump::current()->pumpFor(250);   // 250 ms, events processed meanwhile
 #pragma once
+/// \file
 
 #include <memory>
 
@@ -11,6 +12,9 @@
 
 namespace zr::platform {
 
+/// The way time passes while the user interface stays alive, and the process-wide slot that
+/// holds the installed pump (install, current). Derive from it and override pumpFor.
+/// \ingroup layer_platform
 class ZR_API EventPump {
  public:
   virtual ~EventPump();
@@ -27,6 +31,7 @@ class ZR_API EventPump {
 };
 
 /// The default pump: sleeps the time; there are no events to process.
+/// \ingroup layer_platform
 class ZR_API SleepingEventPump : public EventPump {
  public:
   void pumpFor(unsigned milliseconds) override;

@@ -7,6 +7,7 @@
 //   if (zr::platform::FileSystem::listDirectory("/srv/jobs", entries) == 0)
 //     for (auto& e : entries) if (e.type == zr::platform::FileSystem::EntryType::Directory) ...
 #pragma once
+/// \file
 
 #include <string>
 #include <string_view>
@@ -16,13 +17,24 @@
 
 namespace zr::platform {
 
+/// Static file-system calls over native paths. Results are 0 or an errno value where the
+/// function returns int, and false on any failure where it returns bool; nothing throws. The
+/// calls keep no state of their own and may be made from any thread (setCurrentDirectory
+/// changes the current directory of the whole process).
+/// \ingroup layer_platform
 class ZR_API FileSystem {
  public:
   /// What a directory entry is, seen without following symbolic links.
-  enum class EntryType { File, Directory, Symlink, Other };
+  enum class EntryType {
+    File,       ///< a regular file
+    Directory,  ///< a folder
+    Symlink,    ///< a symbolic link, whatever it points to
+    Other       ///< a device, pipe, socket, or an entry whose type could not be read
+  };
+  /// One entry of a folder as listDirectory reports it.
   struct DirEntry {
     std::string name;  ///< the entry's name (UTF-8 / raw bytes), never "." or ".."
-    EntryType type;
+    EntryType type;    ///< what the entry is, its symbolic links not followed
   };
 
   // ---- Path text ----
@@ -31,6 +43,8 @@ class ZR_API FileSystem {
   /// that are not UTF-8 travel as lone surrogates U+DC80..U+DCFF (CodePage::Invalid::kEscape),
   /// so every name read from the system opens, lists and deletes by the text it was read as.
   static std::string toNative(std::u16string_view path);
+  /// The UTF-16 text of native path `path`, bytes that are not UTF-8 escaped as toNative reads
+  /// them back.
   static std::u16string fromNative(std::string_view path);
   /// `path` made absolute against the current directory and normalised lexically: "." and
   /// ".." collapsed (".." at the root stays at the root), repeated '/' folded. A trailing '/'
@@ -67,7 +81,10 @@ class ZR_API FileSystem {
   /// True when `path` is a folder, not a link, owned by the effective user and writable by no
   /// other user: a place for files only this user may plant or replace.
   static bool isPrivateDirectory(const std::string& path);
+  /// Removes the empty folder `path` (rmdir). 0 or errno (ENOTEMPTY when it holds entries).
   static int removeDirectory(const std::string& path);
+  /// Removes the non-folder entry `path` (unlink); a symbolic link itself, not its target.
+  /// 0 or errno (EISDIR for a folder).
   static int removeFile(const std::string& path);
   /// Creates the symbolic link `link` whose text is `target`. With `replace`, an existing
   /// non-folder entry at `link` is replaced atomically (the new link is made under a fresh name
@@ -78,6 +95,8 @@ class ZR_API FileSystem {
 
   /// 0 or errno; `out` is the absolute current directory.
   static int currentDirectory(std::string& out);
+  /// Makes `path` the current directory (chdir) of the whole process, every thread included.
+  /// 0 or errno.
   static int setCurrentDirectory(const std::string& path);
   /// The text of the symbolic link `link` (readlink); EINVAL when it is not a link.
   static int readLink(const std::string& link, std::string& target);

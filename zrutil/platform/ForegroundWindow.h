@@ -5,6 +5,7 @@
 //   auto previous = zr::platform::ForegroundWindow::install(std::make_shared<MyHandler>());
 //   zr::platform::ForegroundWindow::bringToForeground(pid);
 #pragma once
+/// \file
 
 #include <memory>
 
@@ -12,6 +13,9 @@
 
 namespace zr::platform {
 
+/// What brings a process's window to the foreground: installed by the window layer (or a
+/// test) through ForegroundWindow::install.
+/// \ingroup layer_platform
 class ZR_API ForegroundHandler {
  public:
   virtual ~ForegroundHandler();
@@ -20,6 +24,9 @@ class ZR_API ForegroundHandler {
   virtual bool bringToForeground(unsigned long pid) = 0;
 };
 
+/// The process-wide slot of the installed ForegroundHandler, and the call that uses it. No
+/// handler is installed at first.
+/// \ingroup layer_platform
 class ZR_API ForegroundWindow {
  public:
   /// Installs `handler` for the whole process (null removes it) and returns the one it

@@ -5,6 +5,7 @@
 //
 //   if (zr::platform::Library::isMainThread()) ...
 #pragma once
+/// \file
 
 #include <thread>
 
@@ -12,10 +13,13 @@
 
 namespace zr::platform {
 
+/// Static facts about the loaded library: its main thread and its version.
+/// \ingroup layer_platform
 class ZR_API Library {
  public:
   /// The thread that loaded the library.
   static std::thread::id mainThreadId();
+  /// True on the thread that loaded the library.
   static bool isMainThread() { return std::this_thread::get_id() == mainThreadId(); }
   /// The library's version, "major.minor.patch".
   static const char* version();

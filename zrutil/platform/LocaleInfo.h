@@ -9,6 +9,7 @@
 //   size_t used = 0;
 //   double v = zr::platform::LocaleInfo::parseDouble(u"2.5mm", 5, &used);   // 2.5, used 3
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <ctime>
@@ -18,6 +19,10 @@
 
 namespace zr::platform {
 
+/// Static questions to the user's locale and the runtime locale. Safe from several threads:
+/// the user's locales are made once per setting under a lock and kept until the process ends,
+/// and a date or time is formatted under a switch of the calling thread's locale only.
+/// \ingroup layer_platform
 class ZR_API LocaleInfo {
  public:
   /// First character of the user locale's radix character string; '.' when the environment

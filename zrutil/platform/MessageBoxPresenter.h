@@ -7,6 +7,7 @@
 //   ...                                   // boxes are answered by the script
 //   zr::platform::MessageBoxPresenter::install(previous);
 #pragma once
+/// \file
 
 #include <memory>
 #include <string>
@@ -15,23 +16,28 @@
 
 namespace zr::platform {
 
+/// Shows the library's message boxes, and holds the process-wide installed presenter (install,
+/// current). Derive from it and override show and showAuto; they may be called from any
+/// thread.
+/// \ingroup layer_platform
 class ZR_API MessageBoxPresenter {
  public:
   /// Button codes a box answers with.
   enum Button {
-    kOk = 1,
-    kCancel = 2,
-    kAbort = 3,
-    kRetry = 4,
-    kIgnore = 5,
-    kYes = 6,
-    kNo = 7,
-    kTryAgain = 10,
-    kContinue = 11
+    kOk = 1,         ///< OK
+    kCancel = 2,     ///< Cancel, or a self-closing box that closed by itself
+    kAbort = 3,      ///< Abort
+    kRetry = 4,      ///< Retry
+    kIgnore = 5,     ///< Ignore
+    kYes = 6,        ///< Yes
+    kNo = 7,         ///< No
+    kTryAgain = 10,  ///< Try Again
+    kContinue = 11   ///< Continue
   };
   /// Style bits: the button set (style & kButtonMask) and the default button (style &
   /// kDefaultButtonMask: 0x000 first, 0x100 second, 0x200 third, 0x300 fourth).
   static constexpr unsigned kButtonMask = 0xF;
+  /// The default-button bits of a style (see kButtonMask).
   static constexpr unsigned kDefaultButtonMask = 0xF00;
 
   virtual ~MessageBoxPresenter();

@@ -6,6 +6,7 @@
 //
 //   std::lock_guard guard(zr::platform::NamedMutex::shared("KX_LOG"));
 #pragma once
+/// \file
 
 #include <atomic>
 #include <mutex>
@@ -16,6 +17,10 @@
 
 namespace zr::platform {
 
+/// A recursive mutex shared by name between the threads and processes of one user; it meets
+/// the Lockable requirements (std::lock_guard, std::unique_lock). Not copyable. Lock failures
+/// throw std::system_error; nothing else reports them.
+/// \ingroup layer_platform
 class ZR_API NamedMutex {
  public:
   /// Opens (creating when missing) the lock file of `name`. Construction never fails: when the
@@ -36,6 +41,7 @@ class ZR_API NamedMutex {
   /// the lock, the hold is the parent's: the child's unlock releases nothing.
   void unlock();
 
+  /// The name the mutex was made with.
   const std::string& name() const { return name_; }
   /// Path of the lock file; empty while it could not be opened. The file's name is the mutex
   /// name with bytes other than letters, digits and "._-:" as %XX, then ".lock"; a name too

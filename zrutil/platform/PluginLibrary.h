@@ -4,6 +4,7 @@
 //   zr::platform::PluginLibrary plugin("libCvCustButton.so");
 //   if (auto* f = reinterpret_cast<void (*)(const void*)>(plugin.symbol("setSkinInfo"))) f(p);
 #pragma once
+/// \file
 
 #include <string>
 
@@ -12,6 +13,7 @@
 namespace zr::platform {
 
 /// Not copyable; movable. Not thread-safe: one owner uses it.
+/// \ingroup layer_platform
 class ZR_API PluginLibrary {
  public:
   PluginLibrary() = default;
@@ -21,7 +23,9 @@ class ZR_API PluginLibrary {
   explicit PluginLibrary(const std::string& name);
   /// Unloads the library.
   ~PluginLibrary();
+  /// Takes over the library `other` holds; `other` is left empty.
   PluginLibrary(PluginLibrary&& other) noexcept;
+  /// Unloads the library this object holds, then takes over `other`'s (left empty).
   PluginLibrary& operator=(PluginLibrary&& other) noexcept;
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -4,6 +4,7 @@
 //   using zr::platform::PosixFile;  int fd;
 //   if (PosixFile::open("/srv/job.prn", 2, true, fd) == 0) PosixFile::close(fd);
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,9 @@
 
 namespace zr::platform {
 
+/// Static calls on file descriptors that the caller owns. Every call returns 0 or an errno
+/// value (never throws) and retries what a signal interrupted. Safe from any thread.
+/// \ingroup layer_platform
 class ZR_API PosixFile {
  public:
   /// Opens `path` with access `access` (0 read only, 1 write only, 2 read and write; anything

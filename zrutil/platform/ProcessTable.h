@@ -4,6 +4,7 @@
 //   for (const auto& p : zr::platform::ProcessTable::list())
 //     if (p.executable == "/opt/app/bin/designer") ...
 #pragma once
+/// \file
 
 #include <string>
 #include <vector>
@@ -12,10 +13,13 @@
 
 namespace zr::platform {
 
+/// A static snapshot of the machine's processes, each with its program file.
+/// \ingroup layer_platform
 class ZR_API ProcessTable {
  public:
+  /// One running process.
   struct Entry {
-    int pid;
+    int pid;  ///< the process id
     /// The program file's path as the kernel gives it (native bytes). A file deleted or
     /// replaced since the process started it reads "PATH (deleted)".
     std::string executable;

@@ -4,6 +4,7 @@
 //   unsigned char id[16];
 //   if (zr::platform::Random::fill(id, sizeof id)) ...
 #pragma once
+/// \file
 
 #include <cstddef>
 
@@ -11,6 +12,8 @@
 
 namespace zr::platform {
 
+/// Unpredictable bytes from the kernel, safe from any thread.
+/// \ingroup layer_platform
 class ZR_API Random {
  public:
   /// Fills `size` bytes at `buffer`, waiting for the generator to be seeded at boot if it is

@@ -5,6 +5,7 @@
 //   if (ResourceLibrary::read("libAppLoc.so", res) == ResourceLibrary::kRead)
 //     StringResources::installHostModule(std::move(res.table));
 #pragma once
+/// \file
 
 #include <string>
 
@@ -13,16 +14,20 @@
 
 namespace zr::platform {
 
+/// Reads a resource library's declared table: static, no state, safe from any thread.
+/// \ingroup layer_platform
 class ZR_API ResourceLibrary {
  public:
+  /// What read found.
   enum Result {
     kNotLoaded,  ///< no such library on the search path, or not a loadable shared object
     kNoTable,    ///< loaded, but it declares no (valid) table: its language is 0
     kRead,       ///< language and table read
   };
+  /// What a resource library declares.
   struct Contents {
-    unsigned short language = 0;
-    StringResources::Table table;
+    unsigned short language = 0;   ///< Windows language identifier of the texts; 0 when none
+    StringResources::Table table;  ///< the texts by id; where an id repeats, the first counts
   };
 
   /// Loads `name` with dlopen(RTLD_LAZY | RTLD_LOCAL): a bare file name ("libAppLoc.so") goes
@@ -34,7 +39,9 @@ class ZR_API ResourceLibrary {
   /// Loading runs the library's initialisers: a resource library should have none.
   static Result read(const std::string& name, Contents& out);
 
+  /// The most texts a table may declare; a longer table counts as none.
   static constexpr size_t kMaxStrings = 1 << 20;
+  /// The most UTF-16 units read of one text; a longer text is cut there.
   static constexpr size_t kMaxTextLength = 1 << 16;
 };
 

@@ -7,6 +7,7 @@
 //   auto previous = zr::platform::MessageBoxPresenter::install(script);
 //   ...   then check script->calls()
 #pragma once
+/// \file
 
 #include <deque>
 #include <mutex>
@@ -17,12 +18,16 @@
 
 namespace zr::platform {
 
+/// A message box presenter for tests: scripted answers, recorded boxes, no display and no
+/// waiting. All members are safe from several threads (one mutex guards the queue and the
+/// record).
+/// \ingroup layer_platform
 class ZR_API ScriptedMessageBoxPresenter : public MessageBoxPresenter {
  public:
   /// One box as the presenter saw it.
   struct Call {
-    std::u16string text;
-    std::u16string caption;
+    std::u16string text;     ///< the box's text
+    std::u16string caption;  ///< the box's caption
     unsigned style = 0;      ///< show: the style passed; showAuto: 0
     bool autoClose = false;  ///< true for showAuto
     unsigned seconds = 0;    ///< showAuto: the time given

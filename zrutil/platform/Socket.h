@@ -6,6 +6,7 @@
 //   using zr::platform::Socket;  Socket::Address at;  int fd;
 //   if (Socket::resolve("plotter.local", 9100, at) == 0 && Socket::open(&at, fd) == 0) ...
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <string>
@@ -15,17 +16,22 @@
 
 namespace zr::platform {
 
-/// Every descriptor made here is close-on-exec. Interrupted calls are retried (a wait with
-/// what is left of its time).
+/// Static calls on socket descriptors that the caller owns. Every descriptor made here is
+/// close-on-exec. Interrupted calls are retried (a wait with what is left of its time).
+/// \ingroup layer_platform
 class ZR_API Socket {
  public:
   /// An IPv4 or IPv6 socket address with its port.
   struct Address {
-    alignas(8) unsigned char bytes[128];
-    unsigned length = 0;
-    int family = 0;
+    alignas(8) unsigned char bytes[128];  ///< the sockaddr_in or sockaddr_in6 itself
+    unsigned length = 0;                  ///< the bytes of `bytes` in use; 0 when empty
+    int family = 0;                       ///< AF_INET or AF_INET6; 0 when empty
   };
-  enum class Event { Readable, Writable };
+  /// What wait waits for.
+  enum class Event {
+    Readable,  ///< bytes to receive, a connection to accept, or the peer's close
+    Writable   ///< room to send
+  };
 
   /// The Windows socket error number for errno `err`: 0 for 0, -1 for an errno that has none.
   /// EINPROGRESS is WSAEWOULDBLOCK (a connect under way, as Windows reports it) and EPIPE is
@@ -41,6 +47,7 @@ class ZR_API Socket {
   static int resolve(const char* host, unsigned port, Address& address, bool* lookedUp = nullptr);
   /// "192.168.1.20:9100" or "[fe80::1]:9100".
   static std::string addressText(const Address& address);
+  /// The port of `address`; 0 for an address of neither family.
   static unsigned port(const Address& address);
 
   /// A new stream socket for the family of `address` (IPv4 for null), blocking; `fd` -1 on
@@ -48,11 +55,15 @@ class ZR_API Socket {
   static int open(const Address* address, int& fd);
   /// A second descriptor for the same socket; `copy` -1 on failure.
   static int duplicate(int fd, int& copy);
+  /// Clears (`blocking`) or sets O_NONBLOCK on the socket.
   static int setBlocking(int fd, bool blocking);
   /// SO_RCVTIMEO / SO_SNDTIMEO in milliseconds, read as the unsigned 32-bit count Windows
   /// takes (so -1 is about 49 days); 0 waits without limit.
   static int setReceiveTimeout(int fd, int milliseconds);
+  /// SO_SNDTIMEO, as setReceiveTimeout.
   static int setSendTimeout(int fd, int milliseconds);
+  /// SO_LINGER: with `on`, close waits up to `seconds` for unsent data (0: the connection is
+  /// reset at once); without it, close returns at once and the data is still sent.
   static int setLinger(int fd, bool on, int seconds);
 
   /// connect(). On a non-blocking socket a connect under way gives WSAEWOULDBLOCK; a blocking

@@ -7,6 +7,7 @@
 //   std::u16string text;
 //   zr::platform::StringResources::load(2131, text);   // "Millimeter"
 #pragma once
+/// \file
 
 #include <initializer_list>
 #include <map>
@@ -17,8 +18,11 @@
 
 namespace zr::platform {
 
+/// The library's texts by id: static, safe from several threads.
+/// \ingroup layer_platform
 class ZR_API StringResources {
  public:
+  /// Texts by id, the form of a host's module.
   using Table = std::map<unsigned, std::u16string>;
 
   /// Loads text `id` from the current resource module: the host's when installed and it has the
@@ -29,10 +33,12 @@ class ZR_API StringResources {
   /// Installs (replacing any earlier one) the host's module; an empty table removes it.
   /// Thread-safe against concurrent loads.
   static void installHostModule(Table table);
+  /// Installs the host's module from a list of id and text pairs, as installHostModule(Table).
   static void installHostModule(
       std::initializer_list<std::pair<const unsigned, std::u16string>> t) {
     installHostModule(Table(t));
   }
+  /// Removes the host's module: only the library's own table is searched.
   static void removeHostModule() { installHostModule(Table()); }
 };
 

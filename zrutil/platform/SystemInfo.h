@@ -5,6 +5,7 @@
 //   zr::platform::SystemInfo::Memory m;
 //   if (zr::platform::SystemInfo::memory(m)) std::printf("%llu bytes free\n", m.availPhys);
 #pragma once
+/// \file
 
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 
 namespace zr::platform {
 
+/// Static queries of the machine and the running process. Each call reads afresh (but for the
+/// process and thread ids); failures are reported per call as documented, never thrown.
+/// \ingroup layer_platform
 class ZR_API SystemInfo {
  public:
   /// The processor and address-space record.
@@ -26,21 +30,23 @@ class ZR_API SystemInfo {
     unsigned pageSize = 0;
     /// The processor type code Windows gives the architecture: 8664 x86-64, 586 x86, 0 other.
     unsigned processorType = 0;
-    /// The lowest address a mapping may get (vm.mmap_min_addr) and the highest address the
-    /// process has mapped (the top of its stack; the kernel's fixed [vsyscall] page left out);
-    /// the maximum is 0 when /proc/self/maps cannot be read.
+    /// The lowest address a mapping may get (vm.mmap_min_addr).
     unsigned long long minAddress = 0;
+    /// The highest address the process has mapped (the top of its stack; the kernel's fixed
+    /// [vsyscall] page left out); 0 when /proc/self/maps cannot be read.
     unsigned long long maxAddress = 0;
     /// Bit n set when the process may run on processor n (sched_getaffinity, the first 64).
     unsigned long long activeMask = 0;
   };
 
+  /// The running kernel's version numbers.
   struct OsVersion {
     int major = 0;  ///< kernel release "6.1.0-13-amd64": 6
     int minor = 0;  ///< 1
     int build = 0;  ///< the third number, 0
   };
 
+  /// Physical memory of the machine and the address space of the process, in bytes.
   struct Memory {
     unsigned long long availPhys = 0;     ///< MemAvailable of /proc/meminfo, in bytes
     unsigned long long totalPhys = 0;     ///< MemTotal
@@ -55,6 +61,8 @@ class ZR_API SystemInfo {
     unsigned long long total = 0;  ///< bytes in all (statvfs f_blocks)
   };
 
+  /// The processor and address-space record. Never fails: a value that cannot be read is 1
+  /// processor, a 4096-byte page, or 0.
   static Hardware hardware();
   /// The kernel's version numbers; false when uname fails or its release has no number.
   static bool osVersion(OsVersion& out);

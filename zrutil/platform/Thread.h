@@ -5,6 +5,7 @@
 //   auto t = zr::platform::Thread::start(&work, data);   // parked: suspend count 1
 //   if (t) t->resume();                                   // work(data) runs
 #pragma once
+/// \file
 
 #include <pthread.h>
 
@@ -35,8 +36,10 @@ namespace zr::platform {
 /// The controlling calls (suspend, resume, termination) are safe from any thread and serialised
 /// per thread. A process made by fork has only the forking thread: it must not use the Thread
 /// objects of its parent.
+/// \ingroup layer_platform
 class ZR_API Thread {
  public:
+  /// The function a thread runs, with the argument given to start.
   using Body = void (*)(void* arg);
   /// What suspend and resume return when the thread cannot be suspended or resumed (it is
   /// ending or ended, or the suspend count is at its maximum).

@@ -4,6 +4,7 @@
 //   std::vector<zr::platform::UdevDevice> found;
 //   zr::platform::UdevDevices::find({"usbmisc", "", "", "/dev/usb/lp"}, found);
 #pragma once
+/// \file
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace zr::platform {
 
 /// Which devices UdevDevices::find lists; an empty field matches anything.
+/// \ingroup layer_platform
 struct UdevQuery {
   std::string subsystem;   ///< "usbmisc"
   std::string property;    ///< a udev property that must be set ...
@@ -21,6 +23,7 @@ struct UdevQuery {
 };
 
 /// One present device with a device node.
+/// \ingroup layer_platform
 struct UdevDevice {
   std::string node;    ///< "/dev/usb/lp0"
   std::string maker;   ///< of the USB device it belongs to; empty when nobody says
@@ -29,6 +32,9 @@ struct UdevDevice {
   std::string usbId;   ///< vendor and product ids, "04b8:0202"; empty outside USB
 };
 
+/// The device enumeration through libudev, loaded when first asked for (the library does not
+/// need libudev to load).
+/// \ingroup layer_platform
 class ZR_API UdevDevices {
  public:
   /// Appends the present devices that match `query` and have a device node, in udev's order

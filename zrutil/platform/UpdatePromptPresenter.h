@@ -5,6 +5,7 @@
 //   auto previous = zr::platform::UpdatePromptPresenter::install(myPresenter);
 //   UpdatePromptPresenter::Answer a = UpdatePromptPresenter::current()->show(prompt);
 #pragma once
+/// \file
 
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 
 namespace zr::platform {
 
+/// Shows the "Updates Available" dialog, and holds the process-wide installed presenter
+/// (install, current). Derive from it and override show.
+/// \ingroup layer_platform
 class ZR_API UpdatePromptPresenter {
  public:
   /// What the dialog shows.

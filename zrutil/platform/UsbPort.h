@@ -5,6 +5,7 @@
 //   using zr::platform::UsbPort;  int fd;  size_t took;
 //   if (UsbPort::open("/dev/usb/lp0", fd) == 0) UsbPort::write(fd, job, size, took);
 #pragma once
+/// \file
 
 #include <cstddef>
 #include <string>
@@ -13,6 +14,9 @@
 
 namespace zr::platform {
 
+/// Static calls on the descriptor of a USB device node that the caller owns and closes
+/// (PosixFile::close). Safe from any thread.
+/// \ingroup layer_platform
 class ZR_API UsbPort {
  public:
   /// Opens the character device at `path` for reading and writing, non-blocking, close-on-exec,

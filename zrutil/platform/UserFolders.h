@@ -2,6 +2,7 @@
 //
 //   std::string desktop = zr::platform::UserFolders::desktop();   // "/home/ann/Desktop"
 #pragma once
+/// \file
 
 #include <string>
 
@@ -9,6 +10,8 @@
 
 namespace zr::platform {
 
+/// Static look-ups of the user's folders, read afresh at each call.
+/// \ingroup layer_platform
 class ZR_API UserFolders {
  public:
   /// The user's home folder: $HOME when set and not empty, else the password database's entry

@@ -9,6 +9,7 @@
 //   char16_t buf[32];
 //   zr::platform::WideFormat::format(buf, 32, u"%s-%d", u"x", 7);   // "x-7", returns 3
 #pragma once
+/// \file
 
 #include <cstdarg>
 #include <cstddef>
@@ -17,6 +18,8 @@
 
 namespace zr::platform {
 
+/// printf over UTF-16 text: static, safe from several threads.
+/// \ingroup layer_platform
 class ZR_API WideFormat {
  public:
   /// Formats into `dst` of `capacity` code units (null with 0 to measure only). Writes at most
@@ -25,6 +28,7 @@ class ZR_API WideFormat {
   /// (unknown conversion, format ending inside a conversion, width or precision above 1,000,000,
   /// output longer than INT_MAX), in which case `dst` holds an empty string.
   static int formatV(char16_t* dst, size_t capacity, const char16_t* fmt, va_list args);
+  /// formatV with the arguments given in the call.
   static int format(char16_t* dst, size_t capacity, const char16_t* fmt, ...);
 };
 

@@ -10,6 +10,7 @@
 //   ar.Write("abc", 3);
 //   ar.Flush();
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <memory>
@@ -25,14 +26,28 @@ class CObject;
 /// can carry a typed pointer to the host's document; hosts define the class.
 class AOSDocument;
 
+/// A binary archive over a CFile: a buffer in front of the file, in one direction (storing or
+/// loading), with raw block reads and writes, the count encoding, direct access to the buffer
+/// for the formats built on it, and the numbering of objects written. The archive does not own
+/// the file, which must stay open while the archive uses it. Misuse and damaged data raise
+/// CArchiveException* (naming the file, unless said otherwise); the file's own failures raise
+/// CFileException*. One archive is not for use by several threads at once.
+/// \ingroup layer_platform
 class ZR_API CArchive {
  public:
   /// Mode bits; store is the absence of load.
-  enum Mode : unsigned { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
+  enum Mode : unsigned {
+    store = 0,             ///< the archive writes
+    load = 1,              ///< the archive reads
+    bNoFlushOnDelete = 2,  ///< the destructor does not flush what is still buffered
+    bNoByteSwap = 4        ///< accepted and ignored: the archive never swaps bytes
+  };
 
   /// An archive over `file` with a buffer of `bufSize` bytes (at least 64; 4,096 when not
-  /// positive), the caller's `buf` when it is not null (it must hold `bufSize` bytes and
-  /// outlive the archive).
+  /// positive), the caller's `buf` when it is not null (it must hold that many bytes and
+  /// outlive the archive; with `bufSize` from 1 to 63 it is not used). The logical position
+  /// starts at the file's position (0 when the file cannot tell yet) and m_strFileName at its
+  /// path. A buffer that cannot be allocated raises CMemoryException*.
   CArchive(CFile* file, unsigned mode, int bufSize = 4096, void* buf = nullptr);
   /// Flushes a storing archive unless bNoFlushOnDelete is set; errors of that flush are lost,
   /// so owners that care call Flush() themselves first.
@@ -40,33 +55,44 @@ class ZR_API CArchive {
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
 
+  /// True for an archive that reads.
   bool IsLoading() const { return (m_nMode & load) != 0; }
+  /// True for an archive that writes.
   bool IsStoring() const { return (m_nMode & load) == 0; }
+  /// Always false: the stored form is little-endian, as the host is.
   bool IsByteSwapping() const { return false; }
   /// True when a loading archive has no unread bytes in its buffer.
   bool IsBufferEmpty() const { return m_lpBufCur == m_lpBufMax; }
+  /// The file (not owned); null after Close or Abort.
   CFile* GetFile() const { return m_pFile; }
 
   /// Storing: writes the buffered bytes to the file. Loading: gives back the unread buffered
   /// bytes by moving the file position back to the logical position, and empties the buffer.
+  /// Nothing without a file; the file's failures raise CFileException* (a storing buffer is
+  /// emptied all the same, so its bytes are not written twice).
   void Flush();
-  /// Flushes (storing) and detaches from the file; the archive can no longer be used.
+  /// Flushes (storing) and detaches from the file, which stays open; the archive can no longer
+  /// be used.
   void Close();
-  /// Detaches from the file without writing anything.
+  /// Detaches from the file without writing anything: stored bytes still buffered are lost.
   void Abort();
 
   /// Makes at least `count` more bytes available in the buffer (`count` at most the buffer
-  /// size); raises endOfFile when the file has fewer.
+  /// size, else genericException); raises endOfFile when the file has fewer, writeOnly on a
+  /// storing archive and genericException without a file.
   void FillBuffer(unsigned count);
-  /// Reads up to `count` bytes; fewer only at the end of the file. Large reads bypass the
-  /// buffer.
+  /// Reads up to `count` bytes into `buf` and returns how many; fewer only at the end of the
+  /// file (no exception there). Large reads bypass the buffer. writeOnly on a storing archive.
   unsigned Read(void* buf, unsigned count);
-  /// Writes `count` bytes; large writes bypass the buffer.
+  /// Writes `count` bytes from `buf`; large writes bypass the buffer. readOnly on a loading
+  /// archive, genericException without a file.
   void Write(const void* buf, unsigned count);
 
   /// Count encoding: below 0xFFFF two bytes; else 0xFFFF and four bytes when below
-  /// 0xFFFFFFFF; else 0xFFFF, 0xFFFFFFFF and eight bytes.
+  /// 0xFFFFFFFF; else 0xFFFF, 0xFFFFFFFF and eight bytes. readOnly on a loading archive.
   void WriteCount(unsigned long long count);
+  /// Reads a count in WriteCount's encoding. writeOnly on a storing archive, endOfFile when
+  /// the data end inside it.
   unsigned long long ReadCount();
   /// The count encoding over any source of stored bytes: `next(T{})` returns the next
   /// little-endian T (uint16_t, uint32_t, uint64_t).
@@ -117,13 +143,15 @@ class ZR_API CArchive {
   /// false (the file has no data now).
   void SyncPosition(bool fromFile = true);
 
-  /// Storing: gives `object` the next number (on first use null becomes 0 and the count 1).
+  /// Storing: gives `object` the next number (on first use null becomes 0 and the count 1); an
+  /// object numbered before keeps its number. A full map raises badIndex (without a file name).
   void MapObject(const CObject* object);
-  /// Raises badIndex when the object count has reached 0x3FFFFFFE.
+  /// Raises badIndex (without a file name) when the object count has reached 0x3FFFFFFE.
   void CheckCount();
 
   /// The schema of the object being read; 0xFFFFFFFF when none.
   unsigned int GetObjectSchema() const { return m_nObjectSchema; }
+  /// Sets what GetObjectSchema reports, for the object about to be read (0xFFFFFFFF: none).
   void SetObjectSchema(unsigned int schema) { m_nObjectSchema = schema; }
 
   /// The host's document: the library only points to it and never looks inside; null unless
@@ -136,8 +164,8 @@ class ZR_API CArchive {
   /// Numbers of the objects written so far; shared between archives that continue each
   /// other's numbering.
   struct StoreMap {
-    std::unordered_map<const CObject*, uint32_t> numbers;
-    uint32_t count = 0;
+    std::unordered_map<const CObject*, uint32_t> numbers;  ///< each object's number
+    uint32_t count = 0;  ///< the next number to give (numbers given so far, null's 0 included)
   };
 
   /// Raises a CArchiveException with `cause` naming this archive's file.
@@ -148,7 +176,7 @@ class ZR_API CArchive {
   /// The store map, created on first use.
   StoreMap& storeMap();
   /// The number of `object` in the store map; a new object gets the next number (badIndex when
-  /// the map is full) and true is returned.
+  /// the map is full) and true is returned, an object numbered before false.
   bool mapObjectNumber(const CObject* object, uint32_t& number);
 
   /// Storing: copies `count` (<= 8) bytes into the buffer, flushing first when they do not fit.
@@ -164,6 +192,7 @@ class ZR_API CArchive {
     m_lpBufCur += count;
   }
 
+  /// The store map; null until first used (storeMap() makes it).
   std::shared_ptr<StoreMap> m_pStoreMap;
 
  private:

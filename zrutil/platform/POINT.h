@@ -3,10 +3,14 @@
 //
 //   POINT p{10, -4};
 #pragma once
+/// \file
 
 #include <cstdint>
 
+/// An integer point; an aggregate without constructors, so `POINT p{};` is (0, 0) and a
+/// bare `POINT p;` is uninitialised. Units are the caller's (usually pixels or device units).
+/// \ingroup layer_platform
 struct POINT {
-  int32_t x;
-  int32_t y;
+  int32_t x;  ///< horizontal coordinate, growing to the right
+  int32_t y;  ///< vertical coordinate
 };

@@ -3,12 +3,21 @@
 //
 //   RECT r{0, 0, 640, 480};
 #pragma once
+/// \file
 
 #include <cstdint>
 
+/// An integer rectangle given by its four edges; an aggregate without constructors or
+/// invariants, so `RECT r{};` is all zero, a bare `RECT r;` is uninitialised and nothing keeps
+/// left <= right or top <= bottom. Units are the caller's (usually pixels or device units).
+/// \ingroup layer_platform
 struct RECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
+  /// \name Edges
+  /// The four edges, in the order of aggregate initialisation.
+  ///@{
+  int32_t left;    ///< x of the left edge
+  int32_t top;     ///< y of the top edge
+  int32_t right;   ///< x of the right edge
+  int32_t bottom;  ///< y of the bottom edge
+  ///@}
 };

@@ -6,23 +6,32 @@
 //   DWORD flags = 0;  LONG offset = -1;  COLORREF red = RGB(255, 0, 0);  BYTE r = GetRValue(red);
 //   HWND owner = nullptr;   // a window handle, as the window layer hands it out
 #pragma once
+/// \file
 
-using BYTE = unsigned char;
-using WORD = unsigned short;
-using DWORD = unsigned int;
-using UINT = unsigned int;
-using INT = int;
-using LONG = int;
-using ULONG = unsigned int;
-using LONGLONG = long long;
-using ULONGLONG = unsigned long long;
+/// \name Fixed-size integers
+/// The Windows integer types with their Windows sizes (checked at compile time below).
+///@{
+using BYTE = unsigned char;            ///< 8 bits, unsigned
+using WORD = unsigned short;           ///< 16 bits, unsigned
+using DWORD = unsigned int;            ///< 32 bits, unsigned (not the 64-bit `unsigned long`)
+using UINT = unsigned int;             ///< 32 bits, unsigned
+using INT = int;                       ///< 32 bits, signed
+using LONG = int;                      ///< 32 bits, signed (not the 64-bit `long`)
+using ULONG = unsigned int;            ///< 32 bits, unsigned (not the 64-bit `unsigned long`)
+using LONGLONG = long long;            ///< 64 bits, signed
+using ULONGLONG = unsigned long long;  ///< 64 bits, unsigned
+///@}
 /// Integers as wide as a pointer: timer identifiers, a modal dialog's result.
 using INT_PTR = long long;
+/// The unsigned integer as wide as a pointer.
 using UINT_PTR = unsigned long long;
-// A window message's two parameters and its answer.
-using WPARAM = UINT_PTR;
-using LPARAM = INT_PTR;
-using LRESULT = INT_PTR;
+/// \name Window message values
+/// A window message's two parameters and its answer, each as wide as a pointer.
+///@{
+using WPARAM = UINT_PTR;  ///< the first parameter, unsigned
+using LPARAM = INT_PTR;   ///< the second parameter, signed (often a pointer)
+using LRESULT = INT_PTR;  ///< the window's answer to a message
+///@}
 /// The framework's truth value: an int, TRUE (1) or FALSE (0); any non-zero value counts as true.
 using BOOL = int;
 /// An open device or object, as the Windows interfaces give it: null when there is none.
@@ -30,10 +39,11 @@ using HANDLE = void*;
 /// A colour as 0x00BBGGRR: red in the low byte, then green, then blue.
 using COLORREF = DWORD;
 
+// The type a window handle points to; it is never defined.
+struct HWND__;
 /// A handle to a window: opaque to the core, which only passes it on (an owner window, say). The
 /// window layer (libzrutil-ui) maps it to its window object; a handle of a window that is gone
-/// maps to nothing there.
-struct HWND__;
+/// maps to nothing there. Null means "no window".
 typedef HWND__* HWND;
 
 static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 &&
@@ -44,9 +54,11 @@ static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && si
 // Macros, as on Windows; another header that defined them first (GLib does the same) wins with the
 // same values.
 #ifndef FALSE
+/// The BOOL value for false.
 #define FALSE 0
 #endif
 #ifndef TRUE
+/// The BOOL value for true; test a BOOL against 0 rather than against TRUE.
 #define TRUE 1
 #endif
 
@@ -61,16 +73,19 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
 }
 #endif
 #ifndef GetRValue
+/// The red channel of `rgb` (its low byte).
 constexpr BYTE GetRValue(COLORREF rgb) {
   return static_cast<BYTE>(rgb & 0xFF);
 }
 #endif
 #ifndef GetGValue
+/// The green channel of `rgb` (its second byte).
 constexpr BYTE GetGValue(COLORREF rgb) {
   return static_cast<BYTE>((rgb >> 8) & 0xFF);
 }
 #endif
 #ifndef GetBValue
+/// The blue channel of `rgb` (its third byte).
 constexpr BYTE GetBValue(COLORREF rgb) {
   return static_cast<BYTE>((rgb >> 16) & 0xFF);
 }

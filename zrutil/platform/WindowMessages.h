@@ -6,6 +6,7 @@
 //   auto previous = zr::platform::WindowMessages::install(std::make_shared<Recorder>());
 //   zr::platform::WindowMessages::send(owner, 2258, reinterpret_cast<uintptr_t>(name), 0);
 #pragma once
+/// \file
 
 #include <cstdint>
 #include <memory>
@@ -18,24 +19,32 @@ class CWnd;
 
 namespace zr::platform {
 
+/// The seam through which the library's messages reach a host's windows: the window layer
+/// implements it and installs it with WindowMessages::install; tests install recorders.
+/// \ingroup layer_platform
 class ZR_API WindowMessageHandler {
  public:
+  /// Handlers are shared and deleted through this base.
   virtual ~WindowMessageHandler();
   /// Delivers `message` with its two parameters to `window` and returns when the window has
   /// handled it, with the window's result. Called on any thread.
   virtual intptr_t send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
+/// The process-wide slot of the window message handler, and sending through it. All members
+/// are static and thread-safe.
+/// \ingroup layer_platform
 class ZR_API WindowMessages {
  public:
   /// Installs `handler` for the whole process (null removes it) and returns the one it
   /// replaces. Thread-safe; a message being delivered keeps its handler alive.
   static std::shared_ptr<WindowMessageHandler> install(
       std::shared_ptr<WindowMessageHandler> handler);
-  /// The handler installed now, or null.
+  /// The handler installed now, or null; the shared pointer keeps it alive while it is used.
   static std::shared_ptr<WindowMessageHandler> current();
-  /// Sends through the installed handler. False (nothing sent) without a handler or for a null
-  /// window; else true, with the window's answer in `result` when given.
+  /// Sends `message` with its two parameters to `window` through the installed handler and
+  /// waits for the answer. False (nothing sent) without a handler or for a null window; else
+  /// true, with the window's answer in `result` when given.
   static bool send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam,
                    intptr_t* result = nullptr);
 };

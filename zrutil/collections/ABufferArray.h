@@ -6,6 +6,7 @@
 //   ADWordArray a; a.Add(7); a.InsertAt(0, 5, 2);   // 5 5 7
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <type_traits>
 

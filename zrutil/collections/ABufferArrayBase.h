@@ -7,6 +7,7 @@
 //   class AByteArray : public ABufferArray<AByteArray, unsigned char> { ... };
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <cstddef>
 

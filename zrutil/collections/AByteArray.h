@@ -5,6 +5,7 @@
 //   a.InsertAt(10, 7, 2);   // twelve bytes: ten zeros, then 7, 7
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

@@ -6,6 +6,7 @@
 //   bool same = a == b;   // true
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <cstdint>
 

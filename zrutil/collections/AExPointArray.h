@@ -7,6 +7,7 @@
 //   path.offsetPoints(POINT{5, 5});
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/platform/POINT.h"
 #include "zrutil/platform/ZRExport.h"

@@ -7,6 +7,7 @@
 //   for (POSITION pos = m.GetStartPosition(); pos;) { m.GetNextAssoc(pos, key, v); ... }
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 //   AMapPtrToPtr map;  map[p] = q;  void* v;  map.Lookup(p, v);  // v == q
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"

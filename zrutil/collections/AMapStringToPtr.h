@@ -7,6 +7,7 @@
 //   AMapStringToPtr map;  map[u"b"] = p;  map[u"A"] = q;  // map.GetNKey(0) == u"A"
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <cstddef>
 #include <map>

@@ -7,6 +7,7 @@
 //   AMapWordToPtr map;  map[0x120] = q;  void* v;  map.Lookup(0x120, v);  // v == q
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/AHashMap.h"
 #include "zrutil/core/ARoot.h"

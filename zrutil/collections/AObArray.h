@@ -6,6 +6,7 @@
 //   shapes.Add(new AByteArray);  // deleted with `shapes`
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

@@ -11,6 +11,7 @@
 //   list.releaseItemPosList(records);
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <cstdint>
 #include <unordered_set>

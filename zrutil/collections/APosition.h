@@ -6,6 +6,7 @@
 //   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) use(list.GetNext(pos));
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 /// Never defined: only pointers to it exist.
 struct __POSITION;

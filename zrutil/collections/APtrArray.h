@@ -6,6 +6,7 @@
 //   int index = a.Add(&job);   // a[index] == &job
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/platform/ZRExport.h"

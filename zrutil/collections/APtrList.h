@@ -8,6 +8,7 @@
 //   for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) use(list.GetNext(pos));
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/internal/AListCore.h"

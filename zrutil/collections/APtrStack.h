@@ -4,6 +4,7 @@
 //   stack.Push(p);  void* top = stack.Top();  void* q = stack.Pop();
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/APtrList.h"
 

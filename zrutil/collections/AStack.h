@@ -6,6 +6,7 @@
 //   stack.Push(1.0);  double top = stack.Top();  double v = stack.Pop();
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include "zrutil/collections/AStackException.h"
 #include "zrutil/platform/ZRExport.h"

@@ -5,6 +5,7 @@
 //   try { stack.Pop(); } catch (const AStackException& e) { report(e.what()); }
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <stdexcept>
 

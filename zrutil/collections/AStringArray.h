@@ -8,6 +8,7 @@
 //   AString none = names.GetAt(5);            // "" (array unchanged)
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <vector>
 

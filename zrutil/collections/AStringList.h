@@ -8,6 +8,7 @@
 //   for (long pos = list.GetHeadPosition(); pos != 0;) use(list.GetNext(pos));
 #pragma once
 /// \file
+/// \ingroup layer_collections
 
 #include <vector>
 

@@ -7,6 +7,7 @@
 //   if (usb.OpenPort(ports[0]) && usb.sendToPort(job, size) == size) { ... }
 #pragma once
 /// \file
+/// \ingroup layer_comm
 
 #include <cstddef>
 #include <vector>

@@ -8,6 +8,7 @@
 //   tcp.Send(job, length);  tcp.Close();
 #pragma once
 /// \file
+/// \ingroup layer_comm
 
 #include "zrutil/platform/WinSock.h"
 #include "zrutil/platform/ZRExport.h"

@@ -6,6 +6,7 @@
 //   class AMyInk : public ABaseReferItem { int decrRefCount() override { return --m_refs; } };
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/core/ARoot.h"
 

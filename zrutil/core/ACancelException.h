@@ -4,6 +4,7 @@
 //   try { ... AfxThrowCancelException(); } catch (ACancelException* e) { e->Delete(); }
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/platform/CException.h"
 

@@ -5,6 +5,7 @@
 //   if (!file.Open(path, flags, &err)) report(err.m_cause, err.m_strFileName);
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/platform/CFileException.h"
 

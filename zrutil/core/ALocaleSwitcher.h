@@ -8,6 +8,7 @@
 //   { ALocaleSwitcher c; std::snprintf(buf, n, "%f", x); }
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/core/AString.h"
 

@@ -5,6 +5,7 @@
 //   { ALocaleSwitcherEx c; parseNumbers(); }   // waits for any other holder first
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <mutex>
 

@@ -11,6 +11,7 @@
 //   void* p = pool.NewPtr(sizeof(Node));  ...  pool.FreePtr(p);
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <cstddef>
 #include <cstdint>

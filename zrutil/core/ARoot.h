@@ -11,6 +11,7 @@
 //   ARoot* obj = createObject(u"AMySettings");
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <unordered_set>
 

@@ -6,6 +6,7 @@
 //   AString head, rest = AString::Token(s, u"-", head);       // head "part", rest "7"
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <atomic>
 #include <compare>

@@ -5,6 +5,7 @@
 //   ASkinManager& skins = ASkinManager::GetInstance();
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <memory>
 #include <mutex>

@@ -3,6 +3,7 @@
 //   class Registry : private UnCopyable { ... };
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -5,6 +5,7 @@
 //   std::set_new_handler([] { NewMemoryHandler(0); });           // frees the reserve, throws
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include <cstddef>
 

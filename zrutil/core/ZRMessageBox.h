@@ -6,6 +6,7 @@
 //   ZRMessageBox(u"Cutter not found", u"Plot", 0x10);
 #pragma once
 /// \file
+/// \ingroup layer_core
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

@@ -5,6 +5,7 @@
 //   double y = arc.GetLine().GetValue(0.5);
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/curves/KXFPoint.h"
 #include "zrutil/curves/KXSplineLine.h"

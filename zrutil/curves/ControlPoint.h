@@ -5,6 +5,7 @@
 //   if (curve.GetControlPointPosition(curve.GetPoint(1), cp)) drawLine(cp.inner, cp.outer);
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/curves/KXFPoint.h"
 

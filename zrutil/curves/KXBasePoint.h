@@ -5,6 +5,7 @@
 //   p.x += 0.1;
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/geometry/ABasePoint.h"
 

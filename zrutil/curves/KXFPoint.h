@@ -5,6 +5,7 @@
 //   double slope = p.y / p.x;
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/curves/KXBasePoint.h"
 

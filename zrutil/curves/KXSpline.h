@@ -7,6 +7,7 @@
 //   double y = curve.GetValue(0.3);
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include <cstdint>
 #include <vector>

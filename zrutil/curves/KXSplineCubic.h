@@ -6,6 +6,7 @@
 //   double y = curve.GetValue(0.5);   // 0.5: two points give a straight line
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include <cstddef>
 #include <cstdint>

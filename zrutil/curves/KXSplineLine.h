@@ -6,6 +6,7 @@
 //   double y = line.GetValue(0.25);   // 0.25
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/curves/KXSpline.h"
 #include "zrutil/platform/ZRExport.h"

@@ -9,6 +9,7 @@
 //   bool shown = curve.GetControlPointPosition(curve.GetPoint(1), cp);
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include <map>
 #include <vector>

@@ -6,6 +6,7 @@
 //   bool free = p.CanMove();                   // false
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include "zrutil/curves/KXFPoint.h"
 #include "zrutil/platform/ZRExport.h"

@@ -6,6 +6,7 @@
 //   if (undo.CanUndo()) undo.Restore();
 #pragma once
 /// \file
+/// \ingroup layer_curves
 
 #include <vector>
 

@@ -7,6 +7,7 @@
 //   DummyCMYK2RGB(0x0000FF00);         // C 0, M 0, Y 255, K 0 -> yellow 0x00FFFF
 #pragma once
 /// \file
+/// \ingroup layer_docscan
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 //   if (info) { for (DSCPage* p = info->pages; p; p = p->next) use(p->label); QuickDSCFree(info); }
 #pragma once
 /// \file
+/// \ingroup layer_docscan
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 //   int fd;  if (FM_Open(&spec, FM_MODE_READWRITE, &fd) == FM_OK) FM_Close(fd);
 #pragma once
 /// \file
+/// \ingroup layer_docscan
 
 #include <cstdint>
 

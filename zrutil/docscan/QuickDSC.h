@@ -6,6 +6,7 @@
 //   if (info) { printf("%d pages\n", info->pageCount); QuickDSCFree(info); }
 #pragma once
 /// \file
+/// \ingroup layer_docscan
 
 #include <cstdint>
 

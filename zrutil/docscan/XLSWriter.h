@@ -5,6 +5,7 @@
 //   if (xls.CreateXls("/srv/out/jobs.xls")) { xls.WriteData("Name", 0, 0); ok = xls.CloseXls(); }
 #pragma once
 /// \file
+/// \ingroup layer_docscan
 
 #include <cstdint>
 #include <cstdio>

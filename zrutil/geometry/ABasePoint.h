@@ -5,6 +5,7 @@
 //   p.x += 1.0;
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 /// A point of any coordinate type `T`: two public fields and nothing else, so copies and
 /// comparisons are the caller's. A plain value: no heap storage, no virtual members.

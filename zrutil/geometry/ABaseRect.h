@@ -7,6 +7,7 @@
 //   bool inside = r.PtInRect(AFPoint(10.5, 0));
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 //   if (calc.Calculate(u"1in + 25.4mm", v, unit)) { /* v == 2, unit == 0 (inches) */ }
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/collections/AStack.h"
 #include "zrutil/geometry/AUnits.h"

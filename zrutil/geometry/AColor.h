@@ -7,6 +7,7 @@
 //   orange.torviSerialize(archive);       // a tagged section with the three channels
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include <concepts>
 #include <cstdint>

@@ -6,6 +6,7 @@
 //   if (diagonal.Intersect(AFLine(1, 0, 2), cross)) { /* cross is (2, 2) */ }
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/platform/ZRExport.h"

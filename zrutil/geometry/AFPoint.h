@@ -5,6 +5,7 @@
 //   AFRect r(p, 4.0, 1.0);  // (2, 3, 6, 4)
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/geometry/ABasePoint.h"
 

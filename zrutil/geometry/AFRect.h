@@ -6,6 +6,7 @@
 //   bool same = r == AFRect(1, 2, 4, 6.000001);
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/geometry/ABaseRect.h"
 #include "zrutil/geometry/AFPoint.h"

@@ -7,6 +7,7 @@
 //   AFPoint out; m.transform(AFPoint(2, 1), out);  // (1, 2)
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/geometry/AFRect.h"

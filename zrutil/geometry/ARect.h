@@ -5,6 +5,7 @@
 //   AFRect area(pixels);  // (0.0, 0.0, 640.0, 480.0)
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include <cstdint>
 

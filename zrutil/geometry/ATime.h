@@ -6,6 +6,7 @@
 //   AString date; t.getDateString(date, 1, 1);  // "15.03.2024" under de_DE
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

@@ -7,6 +7,7 @@
 //   AString s(u"12 "); AUnits::addSymbol(s, 3);               // "12 mm"
 #pragma once
 /// \file
+/// \ingroup layer_geometry
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/ZRExport.h"

@@ -6,6 +6,7 @@
 //   unsigned short mac = ACharMap::WinToMac(win, 1252);    // back to 0x80
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -9,6 +9,7 @@
 //   monitor.Start();  ...  monitor.Stop();
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include <condition_variable>
 #include <cstdint>

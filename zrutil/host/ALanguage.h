@@ -11,6 +11,7 @@
 //   AString folder = getLanguageFolder(base, doubleByte);   // "German", base "German", 0
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

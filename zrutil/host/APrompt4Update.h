@@ -9,6 +9,7 @@
 //                       "https://example.com/download", nullptr)) { ... }
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -5,6 +5,7 @@
 //   if (!unZipFileUtil(zip, folder)) return;   // the user was told
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include "zrutil/persist/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"

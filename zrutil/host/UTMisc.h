@@ -8,6 +8,7 @@
 //   launchDefaultWebBrowser(u"https://example.com/help");
 #pragma once
 /// \file
+/// \ingroup layer_host
 
 #include <ctime>
 #include <string>

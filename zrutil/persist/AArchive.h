@@ -17,6 +17,7 @@
 // WriteInt64 / WriteUInt64 and ReadInt64 / ReadUInt64.
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include <cstdint>
 #include <map>

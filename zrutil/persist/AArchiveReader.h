@@ -13,6 +13,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include <cstddef>
 #include <cstdint>

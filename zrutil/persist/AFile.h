@@ -8,6 +8,7 @@
 //   AFile::RecursiveDelete(tree);   // never walks into a symbolic link
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 //   AString ext; p.getExtension(ext);
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CString.h"

@@ -8,6 +8,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_settings
 
 #include "zrutil/core/ARoot.h"
 

@@ -7,6 +7,7 @@
 //   unsigned char* bytes = mem.Detach(n);   // n == 3; the caller free()s the bytes
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CMemFile.h"

@@ -8,6 +8,7 @@
 //   APreferenceManager::cleanup();                 // before unloading
 #pragma once
 /// \file
+/// \ingroup layer_settings
 
 #include <functional>
 #include <memory>

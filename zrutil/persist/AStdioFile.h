@@ -6,6 +6,7 @@
 //     log.WriteString(u"started\n");
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CStdioFile.h"

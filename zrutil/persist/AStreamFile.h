@@ -7,6 +7,7 @@
 //     f.Write("abc", 3);
 #pragma once
 /// \file
+/// \ingroup layer_archive
 
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/COleStreamFile.h"

@@ -7,6 +7,7 @@
 //   GLCloseKey(section);
 #pragma once
 /// \file
+/// \ingroup layer_settings
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/Registry.h"

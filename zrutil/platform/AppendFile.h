@@ -7,6 +7,7 @@
 //   if (f.open("/srv/app/Temp/kxLog.log", true) == 0) f.append(line.data(), line.size());
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 //   ar.Flush();
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 #include <memory>

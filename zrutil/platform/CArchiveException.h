@@ -3,6 +3,7 @@
 //   AfxThrowArchiveException(CArchiveException::endOfFile, u"settings.dat");
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CString.h"

@@ -6,6 +6,7 @@
 //   catch (CException* e) { log(e->what()); e->Delete(); }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

@@ -7,6 +7,7 @@
 //   f.Write("abc", 3);   // raises CFileException* on failure
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 

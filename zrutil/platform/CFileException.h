@@ -5,6 +5,7 @@
 //   catch (CFileException* e) { if (e->m_cause == CFileException::fileNotFound) ...; e->Delete(); }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CString.h"

@@ -5,6 +5,7 @@
 //   if (CFile::GetStatus(u"/tmp/report.txt", st) && (st.m_attribute & CFileStatus::readOnly)) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 //   unsigned char* bytes = mem.Detach();   // the caller frees it with free()
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 

@@ -3,6 +3,7 @@
 //   AfxThrowMemoryException();   // throws a new CMemoryException*
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/CException.h"
 

@@ -8,6 +8,7 @@
 //   bool yes = thing->IsKindOf(RUNTIME_CLASS(CObject));
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/ZRExport.h"
 

@@ -6,6 +6,7 @@
 //   if (f.OpenStream(storage, u"Contents", CFile::modeRead | CFile::shareExclusive, &err)) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/IStorage.h"

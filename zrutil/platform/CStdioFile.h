@@ -7,6 +7,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdio>
 

@@ -4,6 +4,7 @@
 // ported code uses are here.
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

@@ -5,6 +5,7 @@
 //   long long seconds = t.GetTime();
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 /// A point in time as a signed count of seconds since 1970-01-01 00:00 UTC (no time zone, no
 /// fractions of a second; negative before 1970). A plain value.

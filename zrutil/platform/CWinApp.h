@@ -7,6 +7,7 @@
 //   HKEY key = app.GetAppRegistryKey();         // ...\Software\Acme\Designer; RegCloseKey it
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

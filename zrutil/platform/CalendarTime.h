@@ -6,6 +6,7 @@
 //   long long t = zr::platform::CalendarTime::fromLocal(fields);   // 0 again
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <ctime>

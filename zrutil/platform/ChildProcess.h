@@ -8,6 +8,7 @@
 //   int code;  if (child && child->wait(ChildProcess::kNoLimit) && child->exitCode(code)) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <atomic>
 #include <cstddef>

@@ -9,6 +9,7 @@
 //   std::u16string w = zr::platform::CodePage::utf8ToUtf16("caf\xC3\xA9", 5);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <string>

@@ -6,6 +6,7 @@
 //   int answer = console.show(u"Disk full", u"Print server", 0x31);   // 1 (OK)
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include "zrutil/platform/MessageBoxPresenter.h"
 

@@ -10,6 +10,7 @@
 //   zr::platform::DiagnosticSink::install(previous);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <memory>
 #include <string_view>

@@ -5,6 +5,7 @@
 //   zr::platform::EventPump::current()->pumpFor(250);   // 250 ms, events processed meanwhile
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <memory>
 

@@ -8,6 +8,7 @@
 //     for (auto& e : entries) if (e.type == zr::platform::FileSystem::EntryType::Directory) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 //   zr::platform::ForegroundWindow::bringToForeground(pid);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <memory>
 

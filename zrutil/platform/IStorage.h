@@ -12,6 +12,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <atomic>
 #include <memory>

@@ -9,6 +9,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <atomic>
 #include <cstdint>

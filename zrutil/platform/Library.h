@@ -6,6 +6,7 @@
 //   if (zr::platform::Library::isMainThread()) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <thread>
 

@@ -10,6 +10,7 @@
 //   double v = zr::platform::LocaleInfo::parseDouble(u"2.5mm", 5, &used);   // 2.5, used 3
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <ctime>

@@ -8,6 +8,7 @@
 //   zr::platform::MessageBoxPresenter::install(previous);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <memory>
 #include <string>

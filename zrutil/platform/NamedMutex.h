@@ -7,6 +7,7 @@
 //   std::lock_guard guard(zr::platform::NamedMutex::shared("KX_LOG"));
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <atomic>
 #include <mutex>

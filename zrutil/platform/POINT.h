@@ -4,6 +4,7 @@
 //   POINT p{10, -4};
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 //   if (auto* f = reinterpret_cast<void (*)(const void*)>(plugin.symbol("setSkinInfo"))) f(p);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

@@ -5,6 +5,7 @@
 //   if (PosixFile::open("/srv/job.prn", 2, true, fd) == 0) PosixFile::close(fd);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 //     if (p.executable == "/opt/app/bin/designer") ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 #include <vector>

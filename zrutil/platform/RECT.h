@@ -4,6 +4,7 @@
 //   RECT r{0, 0, 640, 480};
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 //   if (zr::platform::Random::fill(id, sizeof id)) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 

@@ -14,6 +14,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 #include <span>

@@ -6,6 +6,7 @@
 //     StringResources::installHostModule(std::move(res.table));
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

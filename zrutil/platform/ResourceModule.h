@@ -8,6 +8,7 @@
 //   ZR_RESOURCE_MODULE(1031, kTexts)   // German (Germany)
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <iterator>

@@ -8,6 +8,7 @@
 //   ...   then check script->calls()
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <deque>
 #include <mutex>

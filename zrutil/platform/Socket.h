@@ -7,6 +7,7 @@
 //   if (Socket::resolve("plotter.local", 9100, at) == 0 && Socket::open(&at, fd) == 0) ...
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <string>

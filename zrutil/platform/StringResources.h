@@ -8,6 +8,7 @@
 //   zr::platform::StringResources::load(2131, text);   // "Millimeter"
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <initializer_list>
 #include <map>

@@ -6,6 +6,7 @@
 //   if (zr::platform::SystemInfo::memory(m)) std::printf("%llu bytes free\n", m.availPhys);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 //   if (t) t->resume();                                   // work(data) runs
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <pthread.h>
 

@@ -5,6 +5,7 @@
 //   zr::platform::UdevDevices::find({"usbmisc", "", "", "/dev/usb/lp"}, found);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 #include <vector>

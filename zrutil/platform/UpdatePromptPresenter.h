@@ -6,6 +6,7 @@
 //   UpdatePromptPresenter::Answer a = UpdatePromptPresenter::current()->show(prompt);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <memory>
 #include <string>

@@ -6,6 +6,7 @@
 //   if (UsbPort::open("/dev/usb/lp0", fd) == 0) UsbPort::write(fd, job, size, took);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstddef>
 #include <string>

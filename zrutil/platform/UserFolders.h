@@ -3,6 +3,7 @@
 //   std::string desktop = zr::platform::UserFolders::desktop();   // "/home/ann/Desktop"
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <string>
 

@@ -10,6 +10,7 @@
 //   zr::platform::WideFormat::format(buf, 32, u"%s-%d", u"x", 7);   // "x-7", returns 3
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdarg>
 #include <cstddef>

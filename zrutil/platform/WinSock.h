@@ -6,6 +6,7 @@
 //   if (tcp.GetLastError() == WSAECONNREFUSED) retryLater();
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 //   HWND owner = nullptr;   // a window handle, as the window layer hands it out
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 /// \name Fixed-size integers
 /// The Windows integer types with their Windows sizes (checked at compile time below).

@@ -7,6 +7,7 @@
 //   zr::platform::WindowMessages::send(owner, 2258, reinterpret_cast<uintptr_t>(name), 0);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #include <cstdint>
 #include <memory>

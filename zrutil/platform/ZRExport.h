@@ -6,6 +6,7 @@
 //   ZR_EXTERN_C ZR_API void GLInitArchive(ZRClassFactory factory);
 #pragma once
 /// \file
+/// \ingroup layer_platform
 
 #if defined(ZRUTIL_STATIC)
 #define ZR_API

@@ -8,6 +8,7 @@
 //   doc.attachListener(kUnitsChanged, &ruler);  doc.broadcastMessage(kUnitsChanged, 0, 0);
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/APtrList.h"

@@ -7,6 +7,7 @@
 //   if (detailedLog()) KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I').Log("job %d queued", id);
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include "zrutil/platform/ZRExport.h"
 

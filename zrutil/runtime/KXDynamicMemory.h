@@ -6,6 +6,7 @@
 //   send(buf.GetData(0), buf.GetSize());
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include "zrutil/platform/ZRExport.h"
 

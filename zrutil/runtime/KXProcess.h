@@ -6,6 +6,7 @@
 //   int code;  if (p.Start(KXProcess::ePriorityNormal) && p.Wait(&code)) ...
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include <cstddef>
 #include <memory>

@@ -8,6 +8,7 @@
 //   t->Resume();  ...  if (!c->IsRunning()) delete c;
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include <memory>
 

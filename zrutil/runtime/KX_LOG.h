@@ -6,6 +6,7 @@
 //   KX_LOG::KXLogHelper(__FILE__, __LINE__, 'E').Log("cannot reach %s: %d", host, err);
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include <cstdio>
 

@@ -2,5 +2,6 @@
 // the core layer (the archive and the path listing ask the user through them).
 #pragma once
 /// \file
+/// \ingroup layer_runtime
 
 #include "zrutil/core/ZRMessageBox.h"

@@ -6,6 +6,7 @@
 //   cipher.Decrypt(buffer, 64, KXBlowFish::CBC);   // the chain restarts at every call
 #pragma once
 /// \file
+/// \ingroup layer_security
 
 #include <cstddef>
 #include <cstdint>

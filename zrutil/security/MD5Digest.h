@@ -5,6 +5,7 @@
 //   calculateMD5Hash(data, digest);   // digest.size() == 16
 #pragma once
 /// \file
+/// \ingroup layer_security
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 //   KXBlowFish cipher(key, keyLength, iv);
 #pragma once
 /// \file
+/// \ingroup layer_security
 
 #include <cstdint>
 

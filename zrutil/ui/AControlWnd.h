@@ -6,6 +6,7 @@
 //   MyCtrl ctrl;  ctrl.Create(RECT{10, 10, 210, 40}, &dialog, 1001);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/POINT.h"
 #include "zrutil/ui/CWnd.h"

@@ -3,6 +3,7 @@
 //   class CProgressDialog : public ADialog { ... };
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/ui/CDialog.h"
 

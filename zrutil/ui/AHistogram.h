@@ -7,6 +7,7 @@
 //   h.SetRange(0, 100);  h.SetPos(42);   // strip chart: one spike more
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <memory>
 

@@ -17,6 +17,7 @@
 // (CWnd::SetTimer(0xB001, ...)): its ticks during the pumping are dropped.
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <QEvent>
 

@@ -8,6 +8,7 @@
 //   promptForUpdate("Version 9 is out.", "https://example.com/download", nullptr);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/UpdatePromptPresenter.h"
 #include "zrutil/ui/ADialog.h"

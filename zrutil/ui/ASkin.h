@@ -6,6 +6,7 @@
 //   COLORREF c;  if (skin.getDialogColor(c)) ...
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <memory>
 #include <vector>

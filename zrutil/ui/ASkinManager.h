@@ -9,6 +9,7 @@
 //   COLORREF face = skins->getDialogColor();
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 //   long high;  s.GetlValue(1, high);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/ui/AControlWnd.h"
 

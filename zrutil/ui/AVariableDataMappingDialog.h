@@ -6,6 +6,7 @@
 //   if (showVariableDataMappingDialog(keywords, columns, mapping, nullptr)) use(mapping);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <map>
 

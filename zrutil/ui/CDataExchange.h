@@ -7,6 +7,7 @@
 //   }
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/WinTypes.h"

@@ -8,6 +8,7 @@
 //   if (dlg.DoModal() == IDOK) ...
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <memory>
 #include <vector>

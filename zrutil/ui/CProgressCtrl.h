@@ -4,6 +4,7 @@
 //   bar->SetRange(0, 100);  bar->SetPos(40);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/ui/CWnd.h"
 

@@ -7,6 +7,7 @@
 //   AString text(u"Saving 40 %");  dialog.update(&text, 40);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/core/AString.h"
 #include "zrutil/ui/ADialog.h"

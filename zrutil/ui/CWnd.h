@@ -9,6 +9,7 @@
 //   wnd.SetWindowText(u"25.4mm");
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <map>
 

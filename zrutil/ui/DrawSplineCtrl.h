@@ -8,6 +8,7 @@
 //   editor.AddSpline(cyan, RGB(0, 160, 230), RGB(0, 0, 0), RGB(180, 230, 250), true);
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 //   if (b) painter.drawImage(0, 0, b->image());
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <QImage>
 #include <memory>

@@ -5,6 +5,7 @@
 //   { KXMemDC mem(dc);  mem.painter().fillRect(...); }   // shown when `mem` goes
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <memory>
 

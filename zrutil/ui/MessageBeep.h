@@ -4,6 +4,7 @@
 //   auto old = zr::ui::setBeepHandler([&](UINT) { ++beeps; });
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include <functional>
 

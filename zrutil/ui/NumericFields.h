@@ -13,6 +13,7 @@
 // that owns the dialog.
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/ui/CDataExchange.h"

@@ -5,6 +5,7 @@
 //   zr::platform::EventPump::install(std::make_shared<QtEventPump>());
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/EventPump.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -9,6 +9,7 @@
 //   zr::platform::ForegroundWindow::install(std::make_shared<QtForegroundHandler>());
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/ForegroundWindow.h"
 #include "zrutil/ui/ZRUiExport.h"

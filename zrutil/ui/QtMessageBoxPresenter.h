@@ -6,6 +6,7 @@
 //   ZRMessageBox(u"Overwrite the file?", u"Save", 0x24);   // Yes / No, question icon: 6 or 7
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/MessageBoxPresenter.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -5,6 +5,7 @@
 //   zr::platform::WindowMessages::install(std::make_shared<QtWindowMessages>());
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -7,6 +7,7 @@
 //   ZRMessageBox(u"Ready", u"Plot", 0x40);   // a QMessageBox with the information icon
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/ui/ZRUiExport.h"
 

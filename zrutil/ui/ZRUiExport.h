@@ -4,6 +4,7 @@
 //   class ZR_UI_API CWnd { ... };
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 /// Exports a declaration from libzrutil-ui; empty in a static build (ZRUTIL_STATIC).
 #if defined(ZRUTIL_STATIC)

@@ -4,6 +4,7 @@
 //   #include <zrutil/ui/zrutil-ui.h>
 #pragma once
 /// \file
+/// \ingroup layer_ui
 
 #include "zrutil/ui/AControlWnd.h"
 #include "zrutil/ui/ADialog.h"

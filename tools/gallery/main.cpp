@@ -13,6 +13,7 @@
 // --grab-screen takes the whole screen instead of the item's rectangle.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -32,10 +33,10 @@
 #include <numbers>
 #include <vector>
 
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/curves/KXSplineCubic.h"
 #include "zrutil/curves/KXSplineLineSmooth.h"
 #include "zrutil/geometry/AUnits.h"
-#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/ui/AHistogram.h"
 #include "zrutil/ui/AProgressReporter.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"
@@ -412,32 +413,64 @@ void shootAndQuit(const QString& file, bool wholeScreen) {
 
 }  // namespace
 
+// --list: the items' names and titles; 1 when they could not be written.
+int printItems(const std::vector<Item>& all) {
+  for (const Item& item : all) std::printf("%-22s %s\n", item.name, item.title);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// The command line's options, for the parser that answers --help and --list and for the one that
+// runs the gallery.
+struct Options {
+  QCommandLineOption list{QStringLiteral("list"), QStringLiteral("Print the items' names.")};
+  QCommandLineOption show{QStringLiteral("show"), QStringLiteral("Show one item."),
+                          QStringLiteral("name")};
+  QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the item shown, then exit."),
+                                QStringLiteral("file")};
+  QCommandLineOption grabScreen{QStringLiteral("grab-screen"),
+                                QStringLiteral("The picture is of the whole screen.")};
+
+  void addTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(
+        QStringLiteral("The boxes and dialogs of ZRUTIL's window layer."));
+    parser.addHelpOption();
+    parser.addOptions({list, show, screenshot, grabScreen});
+  }
+};
+
 int main(int argc, char** argv) {
+  const Options options;
+  // --help and --list need no display, so they are answered before the window system is
+  // opened (which fails without one). Options only the window system knows (-platform ...)
+  // are left to the second parser.
+  {
+    QCoreApplication early(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zrutil-gallery"));
+    QCommandLineParser parser;
+    options.addTo(parser);
+    if (parser.parse(QCoreApplication::arguments())) {
+      if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);  // prints, exits 0
+      if (parser.isSet(options.list)) {
+        return printItems(items());
+      }
+    }
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zrutil-gallery"));
   zr::ui::install();
   AUnits::initialize();
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("The boxes and dialogs of ZRUTIL's window layer."));
-  parser.addHelpOption();
-  QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Print the items' names."));
-  QCommandLineOption show(QStringLiteral("show"), QStringLiteral("Show one item."),
-                          QStringLiteral("name"));
-  QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                QStringLiteral("Save a picture of the item shown, then exit."),
-                                QStringLiteral("file"));
-  QCommandLineOption grabScreen(QStringLiteral("grab-screen"),
-                                QStringLiteral("The picture is of the whole screen."));
-  parser.addOptions({list, show, screenshot, grabScreen});
+  options.addTo(parser);
   parser.process(app);
+  const QCommandLineOption& show = options.show;
+  const QCommandLineOption& screenshot = options.screenshot;
+  const QCommandLineOption& grabScreen = options.grabScreen;
 
   const std::vector<Item> all = items();
-  if (parser.isSet(list)) {
-    for (const Item& item : all) std::printf("%-22s %s\n", item.name, item.title);
-    return 0;
-  }
+  if (parser.isSet(options.list)) return printItems(all);  // beside the window system's options
 
   if (parser.isSet(show)) {
     const QString name = parser.value(show);

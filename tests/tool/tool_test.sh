@@ -479,6 +479,28 @@ DEVICES
     expect_status 2 "$zrutil" receive --port 70000 --out .
     expect_status 2 "$zrutil" receive --port 0 --out . --count 0
     ;;
+  output-lost)
+    # Output that cannot be written (a full disk) fails the command, whatever it printed.
+    export ZRUTIL_APPDIR="$work/app"
+    mkdir -p app/AppData "app/Program(x64)"
+    while read -r -a command; do
+      set +e; "$zrutil" "${command[@]}" >/dev/full 2>err.txt; got=$?; set -e
+      [ "$got" -eq 1 ] || fail "${command[*]} > /dev/full gave status $got"
+      # The reason when the last write failed; "write error" alone when an earlier one did (as
+      # coreutils reports it: stdio keeps no reason for that one).
+      grep -Eqx 'zrutil: standard output: (No space left on device|write error)' err.txt ||
+        fail "${command[*]} > /dev/full: $(cat err.txt)"
+    done <<'COMMANDS'
+uuid -n 111
+uuid
+--version
+--help
+help uuid
+calc 1+2
+colors
+language
+COMMANDS
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

@@ -34,7 +34,7 @@ int runUuid(const std::vector<std::string>& args) {
     if (!ZRGenerateID(id)) return fail("uuid", "the system gave no random bytes");
     std::printf("%s\n", utf8(id.view()).c_str());
   }
-  return std::fflush(stdout) == 0 ? kOk : fail("uuid", "cannot write the output");
+  return kOk;  // the output is checked where every command's is, when the run ends
 }
 
 }  // namespace tool

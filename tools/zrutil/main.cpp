@@ -1,5 +1,6 @@
 // zrutil: the command-line face of the library for the people who build and support its hosts.
 // A git-style tool: `zrutil <command> [options]`, `zrutil help <command>`, `--version`.
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -29,9 +30,22 @@ void printUsage(FILE* out) {
                "print readable text, or JSON with --json.\n");
 }
 
-}  // namespace
+// The status of a run whose output is checked once, here, at its end: output that could not be
+// written (a full disk, a closed pipe with SIGPIPE ignored) fails a run that would have
+// succeeded, with the reason on standard error ("write error" alone when a write before the last
+// failed: stdio keeps no reason for it).
+int checkedOutput(int status) {
+  errno = 0;
+  const bool flushFailed = std::fflush(stdout) != 0;
+  const int err = errno;
+  if (!flushFailed && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "zrutil: standard output: %s\n",
+               err != 0 ? std::strerror(err) : "write error");
+  return status == tool::kOk ? tool::kFailure : status;
+}
 
-int main(int argc, char** argv) {
+// Runs the command line's command and gives its exit status.
+int dispatch(int argc, char** argv) {
   // The user's locale, as the environment names it (LC_ALL, LC_<category>, LANG): the
   // calculator's decimal separator and the system's error texts follow it. Numbers in JSON and
   // in the curve command keep the "C" form whatever it is.
@@ -83,4 +97,10 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "zrutil: unknown command '%s' (see zrutil --help)\n", cmd.c_str());
   return tool::kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return checkedOutput(dispatch(argc, argv));
 }

@@ -82,6 +82,31 @@ struct KeyRow {
   int expected;
 };
 
+// A message is shown as it is, though it looks like markup: a field name in angle brackets, or
+// an image tag in a text from the network.
+TEST(QtMessageBoxTest, TextsAreShownAsTheyAre) {
+  QtMessageBoxPresenter presenter;
+  for (const char16_t* text :
+       {u"<Title> is missing from the data file", u"<b>bold</b>", u"<img src=\"no-such.png\">"}) {
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    whenBoxShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromStdU16String(text)) {
+          shown = label->text();
+          format = label->textFormat();
+        }
+      }
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    presenter.show(text, u"Caption", 0);
+    EXPECT_EQ(shown, QString::fromStdU16String(text));
+    EXPECT_EQ(format, Qt::PlainText) << QString::fromStdU16String(text).toStdString();
+  }
+}
+
 TEST(QtMessageBoxTest, EnterTakesTheDefaultButtonAndEscapeCancels) {
   const KeyRow rows[] = {
       {0x000, Qt::Key_Return, 1}, {0x101, Qt::Key_Return, 2}, {0x103, Qt::Key_Return, 7},

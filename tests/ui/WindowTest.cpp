@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +53,20 @@ TEST(WindowHandleTest, WidgetDeletedByItsParentLeavesNoDanglingWindow) {
   EXPECT_EQ(CWnd::FromHandle(handle), nullptr);
   child.SetWindowText(u"ignored");  // a window without a widget does nothing
   EXPECT_EQ(child.GetWindowTextLength(), 0);
+}
+
+// Texts that look like markup (a data file's field names, a message from the network) are shown
+// as they are, when the label is made and when its text changes.
+TEST(WindowTest, StaticTextsAreShownAsTheyAre) {
+  CDialog dialog;
+  dialog.addStatic(1001, u"<Address>", 0, 0);
+  auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(1001)->GetWidget());
+  ASSERT_NE(label, nullptr);
+  for (const char16_t* text : {u"<Address>", u"<b>Title</b> is missing", u"<img src=\"x.png\">"}) {
+    dialog.GetDlgItem(1001)->SetWindowText(text);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QString::fromStdU16String(text));
+  }
 }
 
 TEST(WindowTest, ControlsByIdentifierWithTheirTexts) {

@@ -107,7 +107,11 @@ Control* CDialog::place(std::unique_ptr<Control> control, QWidget* widget, int i
 }
 
 CWnd* CDialog::addStatic(int id, const char16_t* text, int row, int column, int columnSpan) {
-  auto* label = new QLabel(toQString(text));
+  auto* label = new QLabel;
+  // Shown as it is, whatever it holds ("<Address>", markup from a file), as a static control
+  // shows its text; later texts (SetWindowText) keep the format.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(toQString(text));
   label->setWordWrap(true);
   return place(std::make_unique<CWnd>(), label, id, row, column, columnSpan);
 }

@@ -68,6 +68,8 @@ QMessageBox::Icon iconOf(unsigned style) {
 
 int showBox(const std::u16string& text, const std::u16string& caption, unsigned style) {
   QMessageBox box;
+  // The text comes from hosts, files and the network: shown as it is, never read as HTML.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdU16String(text));
   box.setWindowTitle(QString::fromStdU16String(caption));
   box.setIcon(iconOf(style));

@@ -192,6 +192,19 @@ TEST(AFileMonitorTest, MessageToTheOwnerWindow) {
   EXPECT_EQ(handler->sent[0].lParam, 0);
 }
 
+// The completion routine frees the copy of the name that came with a change notice, and only
+// that (the sanitizer builds see a leak or a wrong free).
+TEST(AFileMonitorTest, SendAsyncProcFreesTheNoticesCopyOfTheName) {
+  AFileMonitor::SendAsyncProc(nullptr, AFileMonitor::st_nFileChangedMsgID,
+                              reinterpret_cast<ULONG_PTR>(new CString(u"/srv/jobs/banner.eps")), 1);
+  AFileMonitor::SendAsyncProc(nullptr, AFileMonitor::st_nFileChangedMsgID, 0, 0);
+  auto* other = new CString(u"kept");
+  AFileMonitor::SendAsyncProc(nullptr, AFileMonitor::st_nFileChangedMsgID + 1,
+                              reinterpret_cast<ULONG_PTR>(other), 0);
+  EXPECT_EQ(*other, u"kept");
+  delete other;
+}
+
 TEST(AFileMonitorTest, StopWithoutStart) {
   AFileMonitor monitor(nullptr);
   EXPECT_EQ(monitor.Stop(), 1);

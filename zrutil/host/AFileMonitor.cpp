@@ -91,6 +91,11 @@ int AFileMonitor::IsFileChanged(const CFileStatus& oldStatus, const CFileStatus&
   return oldStatus.m_size != newStatus.m_size ? 1 : 0;
 }
 
+void AFileMonitor::SendAsyncProc(HWND /*window*/, UINT message, ULONG_PTR data,
+                                 LRESULT /*result*/) {
+  if (message == st_nFileChangedMsgID && data != 0) delete reinterpret_cast<CString*>(data);
+}
+
 void AFileMonitor::NotifyFileChanged(const CFileStatus& newStatus) {
   zr::platform::WindowMessages::send(m_pOwner, st_nFileChangedMsgID,
                                      reinterpret_cast<uintptr_t>(newStatus.m_szFullName), 0);

@@ -21,6 +21,8 @@
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CFileStatus.h"
+#include "zrutil/platform/CString.h"
+#include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/platform/ZRExport.h"
 
@@ -76,6 +78,12 @@ class ZR_API AFileMonitor {
   /// Sends st_nFileChangedMsgID to the owner with newStatus.m_szFullName and returns when the
   /// window has handled it (the name is valid only during that call).
   virtual void NotifyFileChanged(const CFileStatus& newStatus);
+
+  /// The completion routine of a change notice sent without waiting: a host that sends
+  /// st_nFileChangedMsgID itself with a copy of the name made with `new CString(...)` names this
+  /// routine, which deletes that copy once the window has handled the message. For any other
+  /// message, or null `data`, it does nothing; `window` and `result` are not used.
+  static void SendAsyncProc(HWND window, UINT message, ULONG_PTR data, LRESULT result);
 
  private:
   struct Entry {

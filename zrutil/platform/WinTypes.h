@@ -26,6 +26,8 @@ using ULONGLONG = unsigned long long;  ///< 64 bits, unsigned
 using INT_PTR = long long;
 /// The unsigned integer as wide as a pointer.
 using UINT_PTR = unsigned long long;
+/// The same, under the name completion routines use for their data.
+using ULONG_PTR = unsigned long long;
 /// \name Window message values
 /// A window message's two parameters and its answer, each as wide as a pointer.
 ///@{

@@ -461,6 +461,21 @@ DEVICES
     grep -q 'unknown host no-such-printer.invalid (10022)' err.txt || fail "$(cat err.txt)"
     expect_status 1 "$zrutil" send "tcp://[::1]:$port" missing.prn
     grep -q 'missing.prn: No such file or directory' err.txt || fail "$(cat err.txt)"
+    # A device that takes the connection and then reads nothing: the job fails within about its
+    # time-outs, the connection reset rather than left to linger for data it will never take.
+    head -c 20000000 /dev/zero > stuck.prn
+    python3 -c 'import socket,time
+s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_RCVBUF,4096)
+s.bind(("127.0.0.1",0)); s.listen(1); print(s.getsockname()[1],flush=True)
+c,_=s.accept(); time.sleep(600)' > stall.txt &
+    stall=$!
+    for _ in $(seq 100); do [ -s stall.txt ] && break; sleep 0.1; done
+    start=$(date +%s)
+    expect_status 1 "$zrutil" send --timeout 1 "tcp://127.0.0.1:$(cat stall.txt)" stuck.prn
+    took=$(( $(date +%s) - start ))
+    kill "$stall"
+    grep -q 'stuck.prn: sent [0-9]* bytes, then' err.txt || fail "stalled: $(cat err.txt)"
+    [ "$took" -lt 60 ] || fail "a failed job to a stalled device took $took s to end"
     expect_status 2 "$zrutil" send "lpd:PRINTER" job.prn
     grep -q "unknown scheme 'lpd'" err.txt || fail "$(cat err.txt)"
     # usb: targets go to the USB sender: a file is not a device, and --read is for tcp only.

@@ -119,6 +119,13 @@ std::string openFailure(const Target& target, int code) {
 }
 
 // One file over one connection: connect, send in chunks, read an answer if asked, close.
+// Ends a failed job's connection at once: a reset (no linger) instead of a close that would
+// wait, for the linger the connection was opened with, for data a stalled device never takes.
+void abandon(SimpleTCP& tcp) {
+  if (!tcp.IsClosed()) zr::platform::Socket::setLinger(static_cast<int>(tcp.GetSocket()), true, 0);
+  tcp.CloseNoShutdown();
+}
+
 int sendFileTcp(const Target& target, const std::string& path, const SendOptions& options) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return fail(path, std::strerror(errno));
@@ -152,7 +159,7 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
   }
   std::fclose(f);
   if (!problem.empty()) {
-    tcp.CloseNoShutdown();
+    abandon(tcp);
     return fail(path, problem);
   }
   std::printf("%s: %llu bytes sent to %s\n", path.c_str(), static_cast<unsigned long long>(sent),
@@ -162,7 +169,7 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
     const long got = tcp.Recv(answer.data(), static_cast<int>(answer.size()), 1);
     if (got <= 0) {
       const int code = tcp.GetLastError();
-      tcp.CloseNoShutdown();
+      abandon(tcp);
       return fail(target.text,
                   "no answer: " + (code == -1 ? std::string("the device closed") : describe(code)));
     }
@@ -171,7 +178,7 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
   }
   if (tcp.Close() != 1) {
     const int code = tcp.GetLastError();
-    tcp.CloseNoShutdown();
+    abandon(tcp);
     return fail(target.text, "closing: " + describe(code));
   }
   return kOk;

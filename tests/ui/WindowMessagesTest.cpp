@@ -8,8 +8,10 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -78,6 +80,55 @@ TEST(WindowMessagesThreadTest, TheSeamDeliversAndAWindowThatIsGoneGetsNothing) {
   fromWorker([&] { zr::platform::WindowMessages::send(gone, 2300, 7, 0, &result); });
   EXPECT_EQ(result, 0) << "a deleted window is never called";
   zr::ui::uninstall();
+}
+
+// A message for a window that is gone never reaches a window made later at the same address
+// (handles are never reused): neither SendMessage waiting for the GUI thread, nor the seam, nor
+// the file monitor.
+TEST(WindowMessagesThreadTest, AWindowMadeAtAGoneWindowsAddressGetsNothingOfIt) {
+  zr::ui::install();
+  alignas(RecordingWindow) unsigned char place[sizeof(RecordingWindow)];
+  auto* first = new (place) RecordingWindow;
+  const uintptr_t handle = zr::platform::WindowMessages::handleOf(first);
+  ASSERT_NE(handle, 0u);
+  ScratchDir dir;
+  const std::string path = dir.path() + "/job.prn";
+  AFileMonitor monitor(first);
+  ASSERT_EQ(monitor.AddFilePath(AString(zr::platform::FileSystem::fromNative(path).c_str())), 1);
+  first->~RecordingWindow();
+
+  auto* second = new (place) RecordingWindow;  // the same address, a new handle
+  ASSERT_NE(zr::platform::WindowMessages::handleOf(second), handle);
+  intptr_t result = -1;
+  fromWorker(
+      [&] { zr::platform::WindowMessages::sendToHandle(second, handle, 2300, 7, 0, &result); });
+  EXPECT_EQ(result, 0);
+  std::ofstream(path) << "changed";
+  fromWorker([&] { monitor.TestForChanges(); });
+  EXPECT_EQ(second->message.load(), 0u) << "the gone window's messages reached the new one";
+  EXPECT_EQ(second->SendMessage(2301, 1, 1), 2) << "its own messages still reach it";
+  second->~RecordingWindow();
+  zr::ui::uninstall();
+}
+
+TEST(WindowMessagesThreadTest, SendMessageWaitingForTheGuiThreadSkipsAWindowMadeInItsPlace) {
+  alignas(RecordingWindow) unsigned char place[sizeof(RecordingWindow)];
+  auto* first = new (place) RecordingWindow;
+  std::atomic<bool> done{false};
+  LRESULT answer = -1;
+  std::thread worker([&] {
+    answer = first->SendMessage(2302, 5, 0);
+    done = true;
+  });
+  // The call now waits in the GUI thread's queue, which runs only below.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  first->~RecordingWindow();
+  auto* second = new (place) RecordingWindow;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  worker.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(second->message.load(), 0u);
+  second->~RecordingWindow();
 }
 
 TEST(WindowMessagesThreadTest, FileMonitorTellsItsOwnerWindowWithThePath) {

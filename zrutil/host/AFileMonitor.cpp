@@ -8,7 +8,8 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CalendarTime.h"
 
-AFileMonitor::AFileMonitor(CWnd* owner) : m_pOwner(owner) {}
+AFileMonitor::AFileMonitor(CWnd* owner)
+    : m_pOwner(owner), m_ownerHandle(zr::platform::WindowMessages::handleOf(owner)) {}
 
 AFileMonitor::~AFileMonitor() {
   Stop();
@@ -97,8 +98,17 @@ void AFileMonitor::SendAsyncProc(HWND /*window*/, UINT message, ULONG_PTR data,
 }
 
 void AFileMonitor::NotifyFileChanged(const CFileStatus& newStatus) {
-  zr::platform::WindowMessages::send(m_pOwner, st_nFileChangedMsgID,
-                                     reinterpret_cast<uintptr_t>(newStatus.m_szFullName), 0);
+  // To the owner window as it was when the monitor was made: once it is gone, nothing is sent,
+  // even to a window made later at the same address.
+  uintptr_t handle = m_ownerHandle.load();
+  if (handle == 0) {  // the owner had no window yet then: the one it has now
+    handle = zr::platform::WindowMessages::handleOf(m_pOwner);
+    uintptr_t none = 0;
+    if (handle != 0 && !m_ownerHandle.compare_exchange_strong(none, handle)) handle = none;
+  }
+  zr::platform::WindowMessages::sendToHandle(m_pOwner, handle, st_nFileChangedMsgID,
+                                             reinterpret_cast<uintptr_t>(newStatus.m_szFullName),
+                                             0);
 }
 
 void AFileMonitor::reapFinishedWorkers() {

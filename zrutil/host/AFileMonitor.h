@@ -11,6 +11,7 @@
 /// \file
 /// \ingroup layer_host
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -46,7 +47,9 @@ class ZR_API AFileMonitor {
   /// Polling period of the worker.
   static constexpr unsigned st_nScanPeriodInMilliseconds = 1000;
 
-  /// An empty monitor, not running.
+  /// An empty monitor, not running, that tells `owner` of changes (may be null). The owner is
+  /// remembered by its window handle as well: once that window is gone, no notice reaches
+  /// another window made at the same address.
   explicit AFileMonitor(CWnd* owner);
   /// Stop(), then waits for any worker that outlasted Stop's wait before releasing the list.
   virtual ~AFileMonitor();
@@ -101,6 +104,9 @@ class ZR_API AFileMonitor {
   void reapFinishedWorkers();
 
   CWnd* m_pOwner;
+  /// The owner's window handle when the monitor was made (or at the first notice, when it had
+  /// none then); 0 while unknown.
+  std::atomic<uintptr_t> m_ownerHandle{0};
   std::recursive_mutex m_listMutex;
   std::list<Entry> m_entries;
   int m_passDepth = 0;  ///< polling passes running (a notification may start another)

@@ -16,6 +16,15 @@ zr::detail::InstalledHandler<WindowMessageHandler>& slot() {
 
 WindowMessageHandler::~WindowMessageHandler() = default;
 
+uintptr_t WindowMessageHandler::handleOf(CWnd* /*window*/) {
+  return 0;
+}
+
+intptr_t WindowMessageHandler::sendToHandle(CWnd* window, uintptr_t /*handle*/, unsigned message,
+                                            uintptr_t wParam, intptr_t lParam) {
+  return send(window, message, wParam, lParam);
+}
+
 std::shared_ptr<WindowMessageHandler> WindowMessages::install(
     std::shared_ptr<WindowMessageHandler> handler) {
   return slot().install(std::move(handler));
@@ -31,6 +40,24 @@ bool WindowMessages::send(CWnd* window, unsigned message, uintptr_t wParam, intp
   std::shared_ptr<WindowMessageHandler> handler = current();
   if (!handler) return false;
   const intptr_t answer = handler->send(window, message, wParam, lParam);
+  if (result) *result = answer;
+  return true;
+}
+
+uintptr_t WindowMessages::handleOf(CWnd* window) {
+  if (!window) return 0;
+  std::shared_ptr<WindowMessageHandler> handler = current();
+  return handler ? handler->handleOf(window) : 0;
+}
+
+bool WindowMessages::sendToHandle(CWnd* window, uintptr_t handle, unsigned message,
+                                  uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+  if (!window) return false;
+  std::shared_ptr<WindowMessageHandler> handler = current();
+  if (!handler) return false;
+  const intptr_t answer = handle != 0
+                              ? handler->sendToHandle(window, handle, message, wParam, lParam)
+                              : handler->send(window, message, wParam, lParam);
   if (result) *result = answer;
   return true;
 }

@@ -30,6 +30,14 @@ class ZR_API WindowMessageHandler {
   /// Delivers `message` with its two parameters to `window` and returns when the window has
   /// handled it, with the window's result. Called on any thread.
   virtual intptr_t send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+  /// The handle that names `window` while it lives and is never given to another window, or 0
+  /// when it has none (yet). The default: 0, windows are named by address only.
+  virtual uintptr_t handleOf(CWnd* window);
+  /// As send, for the window that `handle` named when it was taken (handleOf): nothing is
+  /// delivered, and 0 is the answer, once that window is gone, even when another window now
+  /// lives at the same address. The default ignores the handle and calls send.
+  virtual intptr_t sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
+                                intptr_t lParam);
 };
 
 /// The process-wide slot of the window message handler, and sending through it. All members
@@ -48,6 +56,13 @@ class ZR_API WindowMessages {
   /// true, with the window's answer in `result` when given.
   static bool send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam,
                    intptr_t* result = nullptr);
+  /// The installed handler's handle of `window` (WindowMessageHandler::handleOf); 0 without a
+  /// handler, for a null window, or for one without a handle.
+  static uintptr_t handleOf(CWnd* window);
+  /// As send, to the window that `handle` (from handleOf, taken while `window` lived) names; a
+  /// handle of 0 sends to `window` by address, as send does.
+  static bool sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
+                           intptr_t lParam, intptr_t* result = nullptr);
 };
 
 }  // namespace zr::platform

@@ -288,10 +288,11 @@ bool CWnd::IsLive(const CWnd* window) {
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The window may go while the message waits for the GUI thread: it is looked up there, by
-  // address, before it is touched.
-  auto deliver = [this, message, wParam, lParam]() -> LRESULT {
-    return IsLive(this) ? WindowProc(message, wParam, lParam) : 0;
+  // The window may go while the message waits for the GUI thread: it is looked up there by the
+  // handle it has now, never reused, so a window made meanwhile at the same address gets nothing.
+  const HWND handle = GetSafeHwnd();
+  auto deliver = [this, handle, message, wParam, lParam]() -> LRESULT {
+    return handle && FromHandle(handle) == this ? WindowProc(message, wParam, lParam) : 0;
   };
   if (!QCoreApplication::instance()) return 0;
   return zr::detail::runOnGuiThread(deliver);

@@ -14,3 +14,19 @@ intptr_t QtWindowMessages::send(CWnd* window, unsigned message, uintptr_t wParam
     return CWnd::IsLive(window) ? window->SendMessage(message, wParam, lParam) : 0;
   });
 }
+
+uintptr_t QtWindowMessages::handleOf(CWnd* window) {
+  if (!window || !CWnd::IsLive(window)) return 0;
+  return reinterpret_cast<uintptr_t>(window->GetSafeHwnd());
+}
+
+intptr_t QtWindowMessages::sendToHandle(CWnd* window, uintptr_t handle, unsigned message,
+                                        uintptr_t wParam, intptr_t lParam) {
+  if (!window || !QCoreApplication::instance()) return 0;
+  // The window is found by its handle on the GUI thread: a window made later at the address of
+  // one that is gone has another handle and gets nothing.
+  return zr::detail::runOnGuiThread([=]() -> intptr_t {
+    CWnd* live = CWnd::FromHandle(reinterpret_cast<HWND>(handle));
+    return live == window ? live->SendMessage(message, wParam, lParam) : 0;
+  });
+}

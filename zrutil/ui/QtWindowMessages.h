@@ -20,4 +20,10 @@ class ZR_UI_API QtWindowMessages : public zr::platform::WindowMessageHandler {
   /// checked on the GUI thread before it is touched, so a sender may hold a window that the GUI
   /// thread deletes meanwhile.
   intptr_t send(CWnd* window, unsigned message, uintptr_t wParam, intptr_t lParam) override;
+  /// The window's handle (CWnd::GetSafeHwnd), a serial number never used twice; 0 for a window
+  /// without a widget or one that is gone.
+  uintptr_t handleOf(CWnd* window) override;
+  /// As send, delivered only while the window that `handle` names is `window`.
+  intptr_t sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
+                        intptr_t lParam) override;
 };

@@ -232,6 +232,43 @@ class Receiver : public QObject {
   }
 };
 
+// A host's stop event of a class of its own, with data and no clone(): its receiver gets that
+// very object, fields and all.
+class HostStopEvent : public QEvent {
+ public:
+  HostStopEvent(qintptr w, qintptr l)
+      : QEvent(QEvent::Type(AProgressReporter::kStopPumpFirst + 1)), wParam(w), lParam(l) {}
+  qintptr wParam;
+  qintptr lParam;
+};
+
+class HostReceiver : public QObject {
+ public:
+  int whole = 0;
+  int sliced = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != AProgressReporter::kStopPumpFirst + 1) return QObject::event(e);
+    auto* host = dynamic_cast<HostStopEvent*>(e);
+    if (host && host->wParam == 1234 && host->lParam == 5678) {
+      ++whole;
+    } else {
+      ++sliced;
+    }
+    return true;
+  }
+};
+
+TEST(AProgressReporterTest, AHostsStopEventReachesItWhole) {
+  ClockedReporter progress(eProgressWaitCursor, TRUE, 0, nullptr, TRUE);
+  HostReceiver receiver;
+  QCoreApplication::postEvent(&receiver, new HostStopEvent(1234, 5678));
+  progress.pumpMessage();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(receiver.whole, 1);
+  EXPECT_EQ(receiver.sliced, 0);
+  progress.endProgress();
+}
+
 TEST(AProgressReporterTest, PumpingLeavesTheHostsStopEventsAndDropsItsTimer) {
   ClockedReporter progress(eProgressWaitCursor, TRUE, 0, nullptr, TRUE);
   Receiver receiver;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <chrono>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -41,9 +42,17 @@ class AProgressReporter::PumpFilter : public QObject {
       return true;
     }
     if (type >= kStopPumpFirst && type <= kStopPumpLast) {
-      held.emplace_back(watched, event->clone());
       if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->interrupt();
-      return true;
+      // Qt deletes the event once this returns, so what is held is a copy. A host's event
+      // class that does not override clone() copies as a bare QEvent, losing its data: such an
+      // event goes to its receiver now, whole, instead of after the pumping.
+      QEvent* copy = event->clone();
+      if (typeid(*copy) == typeid(*event)) {
+        held.emplace_back(watched, copy);
+        return true;
+      }
+      delete copy;
+      return false;
     }
     return false;
   }

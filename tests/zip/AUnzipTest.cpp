@@ -324,6 +324,70 @@ TEST_F(AUnzipTest, DamagedDataLeavesNoFileUnderItsName) {
   }
 }
 
+// Entries that share their bytes with another (the overlapping zip bomb: a small archive that
+// unpacks into gigabytes) or whose local header disagrees with the directory are refused by
+// name; the sound entries are still unpacked.
+TEST_F(AUnzipTest, RefusesOverlappingEntriesAndDisagreeingLocalHeaders) {
+  struct Case {
+    const char* label;
+    void (*craft)(std::string& bytes);
+    std::vector<std::string> refused;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // b's record points at a's local header: the same bytes twice, under another name.
+      {"shared",
+       [](std::string& b) {
+         const size_t rb = b.find("PK\x01\x02", b.find("PK\x01\x02") + 4);
+         put32(b, rb + 42, 0);
+       },
+       {"a.txt", "b.txt"},
+       "overlaps"},
+      // a's data claims to run on through b's local header and data (a's sizes grown in both
+      // headers, as a bomb writes them).
+      {"nested",
+       [](std::string& b) {
+         const uint32_t grown = static_cast<uint32_t>(b.find("PK\x03\x04", 4) - 30 - 5 + 40);
+         for (size_t at : {size_t{0} + 18, size_t{0} + 22}) put32(b, at, grown);
+         const size_t ra = b.find("PK\x01\x02");
+         put32(b, ra + 20, grown);
+         put32(b, ra + 24, grown);
+       },
+       {"a.txt", "b.txt"},
+       "overlaps"},
+      // b's local header names another file than its directory record.
+      {"renamed",
+       [](std::string& b) {
+         const size_t lb = b.find("PK\x03\x04", 4);
+         b[lb + 30] = 'x';
+       },
+       {"b.txt"},
+       "names another file"},
+  };
+  const std::string zipPath = scratch.at("in.zip");
+  const std::string data(40, 'z');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(target);
+    fs::create_directory(target);
+    makeZip(zipPath, {{"a.txt", data, false}, {"b.txt", data, false}, {"c.txt", data, false}});
+    std::string bytes = readAll(zipPath);
+    c.craft(bytes);
+    writeBytes(zipPath, bytes);
+
+    EXPECT_EQ(unzip(zipPath, target), 0);
+
+    for (const std::string& name : c.refused) {
+      EXPECT_NE(problemText().find(name + ": its"), std::string::npos) << problemText();
+    }
+    EXPECT_NE(problemText().find(c.reason), std::string::npos) << problemText();
+    std::vector<std::string> expected{"c.txt"};
+    if (c.refused.size() == 1) expected.insert(expected.begin(), "a.txt");
+    EXPECT_EQ(names(target), expected);
+    EXPECT_EQ(readAll(target + "/c.txt"), data);
+  }
+}
+
 TEST_F(AUnzipTest, ArchivesThatCannotBeOpenedMakeNothing) {
   const std::string zipPath = scratch.at("in.zip");
   makeZip(zipPath, {{"f.txt", std::string(5000, 'a')}});

@@ -16,8 +16,10 @@ class AStringArray;
 /// folders leading to it) when it does not exist; sub-folders of the entries are made, existing
 /// files replaced. The process's current directory is not changed, so other threads may use
 /// relative paths meanwhile. Entries that could lead outside `folder` (absolute names, "..",
-/// symbolic links on the way or as entries) are refused, and a file whose data is damaged
-/// leaves nothing under its name; the other entries are still unpacked. Each refused or failed
+/// symbolic links on the way or as entries) are refused, and so are entries whose bytes overlap
+/// another entry's (an overlapping zip bomb: all such entries) or whose local header disagrees
+/// with the archive's directory; a file whose data is damaged leaves nothing under its name; the
+/// other entries are still unpacked. Each refused or failed
 /// entry is written to the log. Returns 1 when every entry was unpacked. Returns 0 after the
 /// message box "Failed to open the zip file." when the archive cannot be opened (nothing is
 /// made then), or "Failed to unzip the downloaded file." when any entry was not unpacked.

@@ -14,10 +14,13 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "zrutil/platform/CodePage.h"
@@ -33,16 +36,18 @@ using platform::PosixFile;
 
 namespace {
 
-#define ZR_MINIZIP_FUNCTIONS(X) \
-  X(fill_fopen64_filefunc)      \
-  X(unzOpen2_64)                \
-  X(unzClose)                   \
-  X(unzGoToFirstFile)           \
-  X(unzGoToNextFile)            \
-  X(unzGetCurrentFileInfo64)    \
-  X(unzOpenCurrentFile)         \
-  X(unzReadCurrentFile)         \
-  X(unzCloseCurrentFile)
+#define ZR_MINIZIP_FUNCTIONS(X)    \
+  X(fill_fopen64_filefunc)         \
+  X(unzOpen2_64)                   \
+  X(unzClose)                      \
+  X(unzGoToFirstFile)              \
+  X(unzGoToNextFile)               \
+  X(unzGetCurrentFileInfo64)       \
+  X(unzOpenCurrentFile)            \
+  X(unzReadCurrentFile)            \
+  X(unzCloseCurrentFile)           \
+  X(unzGetCurrentFileZStreamPos64) \
+  X(unzGetLocalExtrafield)
 
 ZR_LAZY_API(MinizipApi, ZR_MINIZIP_FUNCTIONS);
 
@@ -83,9 +88,11 @@ struct OwnedFd {
   }
 };
 
-// What the archive's open callback saw: the errno of a failed open, 0 when the file opened.
+// What the archive's open callback saw: the errno of a failed open, 0 when the file opened;
+// and a descriptor of its own on the file opened, for reading the entries' local headers.
 struct OpenState {
   int error = 0;
+  int fd = -1;
 };
 
 // minizip's open callback: a regular file only (O_NONBLOCK keeps a FIFO from blocking the open;
@@ -115,11 +122,21 @@ voidpf ZCALLBACK openRegularFile(voidpf opaque, const void* filename, int mode) 
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    state->error = errno;
+    PosixFile::close(fd);
+    return nullptr;
+  }
   FILE* f = ::fdopen(fd, "rb");
   if (!f) {
     state->error = errno;
     PosixFile::close(fd);
+    PosixFile::close(own);
+    return nullptr;
   }
+  if (state->fd >= 0) PosixFile::close(state->fd);
+  state->fd = own;
   return f;
 }
 
@@ -139,6 +156,101 @@ std::string readErrorText(int rc) {
   }
 }
 
+// The current entry's directory record and stored name; false when the record is damaged.
+bool currentEntry(unzFile zip, unz_file_info64& info, std::string& stored) {
+  if (unz().unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  // The name's length is a 16-bit field of the entry: at most 65,535 bytes.
+  stored.assign(info.size_filename, '\0');
+  return stored.empty() ||
+         unz().unzGetCurrentFileInfo64(zip, &info, stored.data(), static_cast<uLong>(stored.size()),
+                                       nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+// Where an entry lies in the archive file, as its local header places it.
+struct Span {
+  uint64_t begin = 0;  ///< the local header's first byte
+  uint64_t end = 0;    ///< one past the entry's compressed data
+  size_t entry = 0;    ///< its place in the directory
+};
+
+uint16_t get16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t get32(const unsigned char* p) {
+  return static_cast<uint32_t>(get16(p)) | (static_cast<uint32_t>(get16(p + 2)) << 16);
+}
+
+// Checks every entry of the directory against its local header and against the others, before
+// anything is unpacked: an entry whose local header disagrees with the directory (name, method,
+// sizes where the header gives them), or whose bytes overlap another entry's (the overlapping
+// zip bomb: a few kilobytes unpacked into gigabytes, one compressed stream shared by many
+// entries), is refused. Returns the reason per entry, in directory order (empty: sound); false
+// when the directory cannot be walked.
+bool checkLayout(unzFile zip, int fd, std::vector<std::string>& refusals) {
+  constexpr size_t kLocalHeader = 30;
+  constexpr uint32_t kLocalSignature = 0x04034b50;
+  constexpr unsigned long kFlagDataDescriptor = 0x8;
+  constexpr uint32_t kZip64Size = 0xFFFFFFFF;
+  refusals.clear();
+  std::vector<Span> spans;
+  int rc = unz().unzGoToFirstFile(zip);
+  for (; rc == UNZ_OK; rc = unz().unzGoToNextFile(zip)) {
+    const size_t index = refusals.size();
+    refusals.emplace_back();
+    unz_file_info64 info;
+    std::string name;
+    if (!currentEntry(zip, info, name)) continue;  // reported when it is unpacked
+    // Opening reads the local header (and refuses one whose signature, method or name length
+    // disagree); where its data begins then places the header.
+    if (unz().unzOpenCurrentFile(zip) != UNZ_OK) continue;  // reported when it is unpacked
+    const uint64_t data = unz().unzGetCurrentFileZStreamPos64(zip);
+    const int extra = unz().unzGetLocalExtrafield(zip, nullptr, 0);
+    unz().unzCloseCurrentFile(zip);
+    const uint64_t before = kLocalHeader + name.size() + static_cast<uint64_t>(std::max(extra, 0));
+    if (extra < 0 || data < before) {
+      refusals[index] = "its local header cannot be found";
+      continue;
+    }
+    Span span{data - before, data + info.compressed_size, index};
+    std::vector<unsigned char> header(kLocalHeader + name.size());
+    size_t got = 0;
+    if (PosixFile::readFullyAt(fd, static_cast<int64_t>(span.begin), header.data(), header.size(),
+                               got) != 0 ||
+        got != header.size() || get32(header.data()) != kLocalSignature) {
+      refusals[index] = "its local header cannot be read";
+      continue;
+    }
+    const unsigned char* h = header.data();
+    const bool sizesGiven = (get16(h + 6) & kFlagDataDescriptor) == 0;
+    const uint32_t packed = get32(h + 18), unpacked = get32(h + 22);
+    if (std::string_view(reinterpret_cast<const char*>(h + kLocalHeader), name.size()) != name) {
+      refusals[index] = "its local header names another file";
+    } else if (get16(h + 8) != info.compression_method) {
+      refusals[index] = "its local header gives another compression method";
+    } else if (sizesGiven && packed != kZip64Size && unpacked != kZip64Size &&
+               (packed != info.compressed_size || unpacked != info.uncompressed_size)) {
+      refusals[index] = "its local header gives other sizes than the archive's directory";
+    }
+    spans.push_back(span);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) return false;
+  // Each entry that begins before an earlier one ends overlaps it: both are refused.
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  const Span* reach = nullptr;  // of the entries so far, the one that ends last
+  constexpr const char* kOverlap = "its data overlaps another entry's (refused as a zip bomb)";
+  for (const Span& span : spans) {
+    if (reach && span.begin < reach->end) {
+      refusals[span.entry] = kOverlap;
+      refusals[reach->entry] = kOverlap;
+    }
+    if (!reach || span.end > reach->end) reach = &span;
+  }
+  return true;
+}
+
 // Unpacks the entries of one open archive into one folder.
 class Unpacker {
  public:
@@ -148,14 +260,8 @@ class Unpacker {
   // Unpacks the current entry; false when it was refused or failed (and reported).
   bool unpackCurrent() {
     unz_file_info64 info;
-    if (unz().unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      return fail("", "an entry of the archive's directory is damaged");
-    }
-    // The name's length is a 16-bit field of the entry: at most 65,535 bytes.
-    std::string stored(info.size_filename, '\0');
-    if (!stored.empty() && unz().unzGetCurrentFileInfo64(m_zip, &info, stored.data(),
-                                                         static_cast<uLong>(stored.size()), nullptr,
-                                                         0, nullptr, 0) != UNZ_OK) {
+    std::string stored;
+    if (!currentEntry(m_zip, info, stored)) {
       return fail("", "an entry of the archive's directory is damaged");
     }
     const std::string name = ZipReader::entryName(stored, (info.flag & kFlagUtf8) != 0);
@@ -195,6 +301,14 @@ class Unpacker {
     if (!openFolders(name, parts, parts.size() - 1, folder)) return false;
     const mode_t mode = hasUnixMode && (unixMode & 0777) ? (unixMode & 0777) : 0666;
     return writeFile(name, folder.fd >= 0 ? folder.fd : m_root, parts.back(), info, mode);
+  }
+
+  // The current entry's name as unpacking reads it; empty when the directory entry is damaged.
+  std::string currentName() {
+    unz_file_info64 info;
+    std::string stored;
+    if (!currentEntry(m_zip, info, stored)) return "";
+    return ZipReader::entryName(stored, (info.flag & kFlagUtf8) != 0);
   }
 
   // Reports a problem of `entry` (its control characters shown as '?', so that a NUL or a line
@@ -340,7 +454,11 @@ bool ZipReader::open(const std::string& path, std::string& why) {
   functions.zopen64_file = openRegularFile;
   functions.opaque = &state;
   m_zip = unz().unzOpen2_64(path.c_str(), &functions);
-  if (m_zip) return true;
+  if (m_zip) {
+    m_fd = state.fd;
+    return true;
+  }
+  if (state.fd >= 0) PosixFile::close(state.fd);
   why = state.error ? PosixFile::errorText(state.error)
                     : "not a zip archive, or its directory is damaged";
   return false;
@@ -349,6 +467,8 @@ bool ZipReader::open(const std::string& path, std::string& why) {
 void ZipReader::close() {
   if (m_zip) unz().unzClose(static_cast<unzFile>(m_zip));
   m_zip = nullptr;
+  if (m_fd >= 0) PosixFile::close(m_fd);
+  m_fd = -1;
 }
 
 bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProblem) {
@@ -366,11 +486,21 @@ bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProbl
     return false;
   }
   Unpacker unpacker(zip, root.fd, onProblem);
+  std::vector<std::string> refusals;
+  if (!checkLayout(zip, m_fd, refusals)) {
+    unpacker.fail("", "the archive's directory is damaged");
+    return false;
+  }
   bool complete = true;
+  size_t index = 0;
   int rc = unz().unzGoToFirstFile(zip);
-  while (rc == UNZ_OK) {
-    if (!unpacker.unpackCurrent()) complete = false;
-    rc = unz().unzGoToNextFile(zip);
+  for (; rc == UNZ_OK; rc = unz().unzGoToNextFile(zip), ++index) {
+    if (index < refusals.size() && !refusals[index].empty()) {
+      unpacker.fail(unpacker.currentName(), refusals[index]);
+      complete = false;
+    } else if (!unpacker.unpackCurrent()) {
+      complete = false;
+    }
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE) {
     unpacker.fail("", "the archive's directory is damaged after the last entry read");

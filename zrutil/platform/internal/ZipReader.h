@@ -46,7 +46,9 @@ class ZipReader {
   /// Existing files are replaced; their folders are kept. Refused, and reported, are entries
   /// whose name is absolute, holds a ".." component or a NUL byte, would pass through a link,
   /// is itself a symbolic link (never created: neither as a link nor as a file), is encrypted
-  /// or packed by a method other than stored or deflated. A file whose data is damaged, short
+  /// or packed by a method other than stored or deflated, whose local header disagrees with the
+  /// directory (name, method, sizes), or whose bytes overlap another entry's (both are refused:
+  /// the overlapping zip bomb). A file whose data is damaged, short
   /// or fails its CRC leaves no file behind under its name (an existing one stays as it was).
   /// The other entries are still unpacked. True when every entry was unpacked; false (with at
   /// least one problem reported) otherwise, or when no archive is open.
@@ -59,6 +61,7 @@ class ZipReader {
 
  private:
   void* m_zip = nullptr;  // minizip's unzFile
+  int m_fd = -1;          // the archive file, for reading the entries' local headers
 };
 
 }  // namespace zr::detail

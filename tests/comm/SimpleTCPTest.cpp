@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -242,6 +244,65 @@ TEST_F(SimpleTCPThreadTest, SendToAReaderThatStoppedTimesOutThenFindsItNotWritab
   EXPECT_EQ(log(), (Lines{"E send failed: 10060", "E FD_CLR error"}));
   go.set_value();
   EXPECT_EQ(tcp.Close(), 1);
+}
+
+// A signal handler that does nothing: the signal only interrupts the thread's waits.
+void ignoreSignal(int) {}
+
+// A host's timer signal every 100 ms (restarting calls or not) does not stretch the 1,000 ms
+// time-outs of a receive from a silent peer or a send to a reader that stopped: each ends after
+// about its time-out with 10060, as without the signal.
+TEST_F(SimpleTCPThreadTest, SignalsDoNotStretchTheTimeouts) {
+  struct Row {
+    const char* what;
+    int flags;
+    bool send;
+  } rows[] = {{"recv, SA_RESTART", SA_RESTART, false},
+              {"recv", 0, false},
+              {"send, SA_RESTART", SA_RESTART, true},
+              {"send", 0, true}};
+  const std::string job = pattern(64 << 20);
+  for (const Row& row : rows) {
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = ignoreSignal;
+    action.sa_flags = row.flags;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR2, &action, &previous), 0);
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    Peer peer([finished](int fd) {
+      finished.wait();  // reads nothing until the transfer has ended
+      readUntilClosed(fd);
+    });
+    SimpleTCP tcp;
+    ASSERT_EQ(tcp.OpenTimeout("127.0.0.1", peer.port(), 1000, 1000), 1);
+    tcp.SetSkipWaitInRead(1);
+    const pthread_t self = ::pthread_self();
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+      // Gives up after 20 s, so that a failure ends the test instead of hanging it.
+      for (int i = 0; i < 200 && !stop; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!stop) ::pthread_kill(self, SIGUSR2);
+      }
+    });
+    const auto start = Clock::now();
+    char buf[16];
+    const long got = row.send ? tcp.Send(job.data(), static_cast<int>(job.size()))
+                              : tcp.Recv(buf, sizeof buf, 1);
+    const long long took = msSince(start);
+    stop = true;
+    timer.join();
+    done.set_value();
+    EXPECT_LT(took, row.send ? 15000 : 5000) << row.what;
+    if (!row.send) {
+      EXPECT_EQ(got, 0) << row.what;
+    }
+    EXPECT_EQ(tcp.GetLastError(), WSAETIMEDOUT) << row.what;
+    tcp.CloseNoShutdown();
+    ::sigaction(SIGUSR2, &previous, nullptr);
+  }
 }
 
 TEST_F(SimpleTCPThreadTest, SendToAPeerThatClosedFailsWithoutRaisingSigpipe) {

@@ -129,6 +129,49 @@ int pollFor(int fd, short events, long long seconds, long microseconds, short& r
   }
 }
 
+// Runs the transfer `io` (a send or a receive, given extra flags) on a socket whose blocking
+// wait is limited by the time-out `option` (SO_SNDTIMEO or SO_RCVTIMEO). A signal cuts such a
+// wait short (EINTR; sockets with a time-out are never restarted), and a plain retry would
+// start the whole time-out again, so that a host's timer signal could keep the call waiting for
+// ever. Instead the time-out counts from the first try: after an interruption the socket is
+// polled for `events` with what is left of it, then the transfer is tried without blocking.
+// The result is io's; at the end of the time-out -1 with errno EAGAIN, as the blocking call
+// reports it.
+template <class Io>
+ssize_t withinTimeout(int fd, int option, short events, Io io) {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  ssize_t n = io(0);
+  if (n >= 0 || errno != EINTR) return n;
+  timeval tv{};
+  socklen_t size = sizeof tv;
+  const bool limited = ::getsockopt(fd, SOL_SOCKET, option, &tv, &size) == 0 &&
+                       (tv.tv_sec > 0 || tv.tv_usec > 0) &&
+                       (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+  const auto limit = seconds(tv.tv_sec) + microseconds(tv.tv_usec);
+  for (;;) {
+    if (!limited) {
+      n = io(0);  // no time-out to keep: wait as the uninterrupted call would
+      if (n >= 0 || errno != EINTR) return n;
+      continue;
+    }
+    const auto left = duration_cast<microseconds>(limit - (steady_clock::now() - start));
+    if (left.count() <= 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+    short revents = 0;
+    const int ready = pollFor(fd, events, left.count() / 1000000, left.count() % 1000000, revents);
+    if (ready < 0) return -1;
+    if (ready == 0) {
+      errno = EAGAIN;
+      return -1;
+    }
+    n = io(MSG_DONTWAIT);
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+  }
+}
+
 }  // namespace
 
 int Socket::winsockError(int err) {
@@ -278,19 +321,16 @@ int Socket::wait(int fd, Event event, long long seconds, long microseconds, int&
 }
 
 int Socket::send(int fd, const void* buf, size_t len, size_t& sent) {
-  ssize_t n;
-  do {
-    n = ::send(fd, buf, len, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = withinTimeout(fd, SO_SNDTIMEO, POLLOUT, [&](int flags) {
+    return ::send(fd, buf, len, MSG_NOSIGNAL | flags);
+  });
   sent = n > 0 ? static_cast<size_t>(n) : 0;
   return n >= 0 ? 0 : transferError(fd);
 }
 
 int Socket::receive(int fd, void* buf, size_t len, size_t& got) {
-  ssize_t n;
-  do {
-    n = ::recv(fd, buf, len, 0);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = withinTimeout(fd, SO_RCVTIMEO, POLLIN,
+                                  [&](int flags) { return ::recv(fd, buf, len, flags); });
   got = n > 0 ? static_cast<size_t>(n) : 0;
   return n >= 0 ? 0 : transferError(fd);
 }

@@ -14,8 +14,9 @@
 // host's Windows messages 992 to 1000 were, are posted events of the types QEvent::User + 992 to
 // QEvent::User + 1000 (kStopPumpFirst to kStopPumpLast): one stops the pumping and stays queued
 // for the host's own event loop (a copy made with clone(); an event whose class does not
-// override clone() reaches its receiver during the pumping instead, whole). The host's timer 0xB001 is a window timer of that identifier
-// (CWnd::SetTimer(0xB001, ...)): its ticks during the pumping are dropped.
+// override clone() reaches its receiver during the pumping instead, whole). The host's timer
+// 0xB001 is a window timer of that identifier (CWnd::SetTimer(0xB001, ...)): its ticks during
+// the pumping are dropped.
 #pragma once
 /// \file
 /// \ingroup layer_ui

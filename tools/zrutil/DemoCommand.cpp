@@ -151,7 +151,7 @@ int runDemo(const std::vector<std::string>& args) {
     DemoSettings settings;
     settings.jobCount = 42;
     settings.inkLimit = 287.5;
-    settings.printer = u"Roland VS-640 \u00e9dition";
+    settings.printer = u"Signmaker 640 \u00e9dition";
     settings.recentFiles.Add(u"/srv/jobs/banner.eps");
     settings.recentFiles.Add(u"/srv/jobs/decal \u2116 7.ps");
     for (const auto& [name, gamma] : {std::pair{u"Vinyl", 1.8}, std::pair{u"Canvas", 2.2}}) {

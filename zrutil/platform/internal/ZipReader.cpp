@@ -175,24 +175,14 @@ struct Span {
   size_t entry = 0;    ///< its place in the directory
 };
 
-uint16_t get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t get32(const unsigned char* p) {
-  return static_cast<uint32_t>(get16(p)) | (static_cast<uint32_t>(get16(p + 2)) << 16);
-}
-
 // Checks every entry of the directory against its local header and against the others, before
-// anything is unpacked: an entry whose local header disagrees with the directory (name, method,
-// sizes where the header gives them), or whose bytes overlap another entry's (the overlapping
-// zip bomb: a few kilobytes unpacked into gigabytes, one compressed stream shared by many
-// entries), is refused. Returns the reason per entry, in directory order (empty: sound); false
-// when the directory cannot be walked.
+// anything is unpacked: an entry whose local header names another file than the directory (its
+// signature, method, name length and sizes minizip checks when it opens the entry), or whose
+// bytes overlap another entry's (the overlapping zip bomb: a few kilobytes unpacked into
+// gigabytes, one compressed stream shared by many entries), is refused. Returns the reason per
+// entry, in directory order (empty: sound); false when the directory cannot be walked.
 bool checkLayout(unzFile zip, int fd, std::vector<std::string>& refusals) {
   constexpr size_t kLocalHeader = 30;
-  constexpr uint32_t kLocalSignature = 0x04034b50;
-  constexpr unsigned long kFlagDataDescriptor = 0x8;
-  constexpr uint32_t kZip64Size = 0xFFFFFFFF;
   refusals.clear();
   std::vector<Span> spans;
   int rc = unz().unzGoToFirstFile(zip);
@@ -214,24 +204,15 @@ bool checkLayout(unzFile zip, int fd, std::vector<std::string>& refusals) {
       continue;
     }
     Span span{data - before, data + info.compressed_size, index};
-    std::vector<unsigned char> header(kLocalHeader + name.size());
+    // The local header's name, which minizip compares by length only.
+    std::string local(name.size(), '\0');
     size_t got = 0;
-    if (PosixFile::readFullyAt(fd, static_cast<int64_t>(span.begin), header.data(), header.size(),
-                               got) != 0 ||
-        got != header.size() || get32(header.data()) != kLocalSignature) {
+    if (PosixFile::readFullyAt(fd, static_cast<int64_t>(span.begin + kLocalHeader), local.data(),
+                               local.size(), got) != 0 ||
+        got != local.size()) {
       refusals[index] = "its local header cannot be read";
-      continue;
-    }
-    const unsigned char* h = header.data();
-    const bool sizesGiven = (get16(h + 6) & kFlagDataDescriptor) == 0;
-    const uint32_t packed = get32(h + 18), unpacked = get32(h + 22);
-    if (std::string_view(reinterpret_cast<const char*>(h + kLocalHeader), name.size()) != name) {
+    } else if (local != name) {
       refusals[index] = "its local header names another file";
-    } else if (get16(h + 8) != info.compression_method) {
-      refusals[index] = "its local header gives another compression method";
-    } else if (sizesGiven && packed != kZip64Size && unpacked != kZip64Size &&
-               (packed != info.compressed_size || unpacked != info.uncompressed_size)) {
-      refusals[index] = "its local header gives other sizes than the archive's directory";
     }
     spans.push_back(span);
   }

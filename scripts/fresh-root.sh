@@ -96,14 +96,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A copy of the base root with the kernel's file systems mounted and the tree in /src; its path
-# goes to $root (not printed: the mounts must be recorded in this shell for the clean-up).
-new_root() {
-  root=$dir/$release-$1
-  rm -rf "$root"
-  cp -a "$base" "$root"
-  roots+=("$root")
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Mounts the kernel's file systems in the root $root (recorded for the clean-up) and copies the
+# tree (tracked and untracked files, not ignored ones) into its /src.
+enter_root() {
   mount -t proc proc "$root/proc" && mounted+=("$root/proc")
   mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
   mount --bind /dev "$root/dev" && mounted+=("$root/dev")
@@ -113,6 +108,17 @@ new_root() {
   mkdir -p "$root/src"
   git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
     (cd "$source_dir" && tar --null -T - -cf - 2>/dev/null) | tar -xf - -C "$root/src"
+}
+
+# A copy of the base root, entered (enter_root); its path goes to $root (not printed: the mounts
+# must be recorded in this shell for the clean-up).
+new_root() {
+  root=$dir/$release-$1
+  rm -rf "$root"
+  cp -a "$base" "$root"
+  roots+=("$root")
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  enter_root
 }
 
 # Runs a shell command line in a root, as root, with a clean environment; prints its time.
@@ -188,12 +194,7 @@ case "$only" in
       exit 2
     }
     keep=1
-    mount -t proc proc "$root/proc" && mounted+=("$root/proc")
-    mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
-    mount --bind /dev "$root/dev" && mounted+=("$root/dev")
-    mount -t tmpfs -o mode=1777 tmp "$root/tmp" && mounted+=("$root/tmp")
-    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-      (cd "$source_dir" && tar --null -T - -cf - 2>/dev/null) | tar -xf - -C "$root/src"
+    enter_root
     check_debs "$root" || failed=1 ;;
   *)
     if [ "$only" != 2 ]; then

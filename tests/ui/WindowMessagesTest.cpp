@@ -9,8 +9,12 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -147,6 +151,79 @@ TEST(WindowMessagesThreadTest, FileMonitorTellsItsOwnerWindowWithThePath) {
     EXPECT_EQ(window.thread.load(), QCoreApplication::instance()->thread());
     EXPECT_EQ(window.text, wide);
   }
+  zr::ui::uninstall();
+}
+
+// Ends the test program when the GUI thread has not got past a step in 10 s: a hang is a
+// failure of its own, not the run's time limit.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* step)
+      : watcher_([this, step] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_.wait_for(lock, std::chrono::seconds(10), [this] { return passed_; })) {
+            std::fprintf(stderr, "hung for 10 s: %s\n", step);
+            std::_Exit(1);
+          }
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      passed_ = true;
+    }
+    done_.notify_all();
+    watcher_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool passed_ = false;
+  std::thread watcher_;
+};
+
+// The GUI thread is busy (or its event loop has ended) while the monitor's worker waits for it
+// with a report; then the GUI thread uses the monitor, stops it and deletes it. None of that
+// may wait for the worker's report, which is dropped: the window never sees it. A stopped
+// monitor reports the dropped change after its next Start.
+TEST(WindowMessagesThreadTest, FileMonitorUsedStoppedAndDeletedWhileItsReportWaits) {
+  zr::ui::install();
+  ScratchDir dir;
+  const std::string path = dir.path() + "/job.prn";
+  const std::u16string wide = zr::platform::FileSystem::fromNative(path);
+  const std::u16string other = zr::platform::FileSystem::fromNative(dir.path() + "/other.prn");
+  RecordingWindow window;
+
+  auto monitor = std::make_unique<AFileMonitor>(&window);
+  ASSERT_EQ(monitor->AddFilePath(AString(wide.c_str())), 1);
+  ASSERT_EQ(monitor->Start(), 1);
+  std::ofstream(path) << "a job";
+  // No events run on this thread now: the worker's pass (within a second) waits for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  {
+    HangGuard guard("the monitor used from the GUI thread while its report waits");
+    EXPECT_EQ(monitor->AddFilePath(AString(other.c_str())), 1);
+    EXPECT_EQ(monitor->RemoveFilePath(AString(other.c_str())), 1);
+    monitor->TestForChanges();
+    EXPECT_EQ(monitor->Stop(), 1);
+  }
+  QTest::qWait(300);
+  EXPECT_EQ(window.message.load(), 0u) << "a report of a stopped monitor reached the window";
+  EXPECT_EQ(monitor->Start(), 1);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window.message.load() == AFileMonitor::st_nFileChangedMsgID; }, 10000))
+      << "the change dropped at Stop was not reported after Start";
+  EXPECT_EQ(window.text, wide);
+
+  window.message = 0;
+  std::ofstream(path, std::ios::app) << ", longer";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  {
+    HangGuard guard("deleting the monitor on the GUI thread while its report waits");
+    monitor.reset();
+  }
+  QTest::qWait(300);
+  EXPECT_EQ(window.message.load(), 0u) << "a report of a deleted monitor reached the window";
   zr::ui::uninstall();
 }
 

@@ -8,11 +8,35 @@
 #include "zrutil/persist/AFile.h"
 #include "zrutil/platform/CalendarTime.h"
 
+namespace {
+
+// The polling passes running on this thread, innermost first, each with the stop token that
+// ends its reports' waits (a report may run another monitor's pass).
+struct PassScope {
+  PassScope(const AFileMonitor* monitor, const std::stop_token& stop)
+      : monitor(monitor), stop(stop), outer(current) {
+    current = this;
+  }
+  ~PassScope() { current = outer; }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+  const AFileMonitor* monitor;
+  const std::stop_token& stop;
+  PassScope* outer;
+  static thread_local PassScope* current;
+};
+
+thread_local PassScope* PassScope::current = nullptr;
+
+}  // namespace
+
 AFileMonitor::AFileMonitor(CWnd* owner)
     : m_pOwner(owner), m_ownerHandle(zr::platform::WindowMessages::handleOf(owner)) {}
 
 AFileMonitor::~AFileMonitor() {
   Stop();
+  m_hostStop.request_stop();
   std::vector<std::unique_ptr<Worker>> workers;
   {
     std::lock_guard<std::mutex> lock(m_workerMutex);
@@ -33,50 +57,72 @@ std::u16string AFileMonitor::keyOf(const AString& path, CFileStatus& status) {
 }
 
 int AFileMonitor::AddFilePath(const AString& path) {
-  std::lock_guard<std::recursive_mutex> lock(m_listMutex);
   Entry entry;
   entry.key = keyOf(path, entry.status);
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  entry.id = m_nextId++;
   m_entries.push_back(std::move(entry));
   return 1;
 }
 
 int AFileMonitor::RemoveFilePath(const AString& path) {
-  std::lock_guard<std::recursive_mutex> lock(m_listMutex);
   CFileStatus status;
   const std::u16string key = keyOf(path, status);
-  int removed = 0;
-  for (auto it = m_entries.begin(); it != m_entries.end();) {
-    if (it->removed || it->key != key) {
-      ++it;
-    } else if (m_passDepth > 0) {
-      // A pass walks the list: the entry goes when the pass is done.
-      it->removed = true;
-      removed = 1;
-      ++it;
-    } else {
-      it = m_entries.erase(it);
-      removed = 1;
-    }
-  }
-  return removed;
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  return m_entries.remove_if([&](const Entry& e) { return e.key == key; }) > 0 ? 1 : 0;
 }
 
 void AFileMonitor::TestForChanges() {
-  std::lock_guard<std::recursive_mutex> lock(m_listMutex);
-  ++m_passDepth;
-  // Entries added during the pass are appended (list iterators stay valid) and checked too.
-  for (Entry& entry : m_entries) {
-    if (entry.removed) continue;
-    CFileStatus current;
-    keyOf(AString(entry.key), current);
-    if (IsFileChanged(entry.status, current)) {
-      entry.status = current;
-      NotifyFileChanged(current);
+  testForChanges(m_hostStop.get_token());
+}
+
+// The list is read under the lock and the changes reported after it is released: a report
+// waits for the window thread, which may meanwhile call the monitor, or stop or delete it.
+void AFileMonitor::testForChanges(const std::stop_token& stop) {
+  struct Change {
+    unsigned long long id;
+    unsigned long long changes;
+    CFileStatus before;
+    CFileStatus after;
+  };
+  std::vector<Change> found;
+  {
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    for (Entry& entry : m_entries) {
+      CFileStatus current;
+      keyOf(AString(entry.key), current);
+      if (IsFileChanged(entry.status, current)) {
+        found.push_back(Change{entry.id, ++entry.changes, entry.status, current});
+        entry.status = current;
+      }
     }
   }
-  if (--m_passDepth == 0) {
-    m_entries.remove_if([](const Entry& e) { return e.removed; });
+  if (found.empty()) return;
+  const PassScope scope(this, stop);
+  size_t reported = 0;
+  while (reported < found.size() && !stop.stop_requested()) {
+    NotifyFileChanged(found[reported].after);
+    if (stop.stop_requested()) break;  // it may have been dropped: reported again later
+    ++reported;
   }
+  if (reported == found.size()) return;
+  // Not told: the entries that no pass has changed since keep their former status, so that a
+  // later pass (after Start) reports the change.
+  std::lock_guard<std::mutex> lock(m_listMutex);
+  for (size_t i = reported; i < found.size(); ++i) {
+    for (Entry& entry : m_entries) {
+      if (entry.id == found[i].id && entry.changes == found[i].changes) {
+        entry.status = found[i].before;
+      }
+    }
+  }
+}
+
+std::stop_token AFileMonitor::reportStop() const {
+  for (const PassScope* pass = PassScope::current; pass; pass = pass->outer) {
+    if (pass->monitor == this) return pass->stop;
+  }
+  return m_hostStop.get_token();
 }
 
 int AFileMonitor::IsFileChanged(const CFileStatus& oldStatus, const CFileStatus& newStatus) {
@@ -106,9 +152,13 @@ void AFileMonitor::NotifyFileChanged(const CFileStatus& newStatus) {
     uintptr_t none = 0;
     if (handle != 0 && !m_ownerHandle.compare_exchange_strong(none, handle)) handle = none;
   }
+  // The window gets a copy of the name that lives until it has handled the message, also when
+  // the monitor stops waiting for it first.
+  auto name = std::make_shared<const std::u16string>(newStatus.m_szFullName);
+  zr::platform::SendControl control{reportStop(), name};
   zr::platform::WindowMessages::sendToHandle(m_pOwner, handle, st_nFileChangedMsgID,
-                                             reinterpret_cast<uintptr_t>(newStatus.m_szFullName),
-                                             0);
+                                             reinterpret_cast<uintptr_t>(name->c_str()), 0, nullptr,
+                                             control);
 }
 
 void AFileMonitor::reapFinishedWorkers() {
@@ -141,7 +191,7 @@ int AFileMonitor::Stop() {
   std::unique_lock<std::mutex> lock(m_workerMutex);
   Worker* worker = m_current;
   if (!worker) return 1;
-  worker->stop = true;
+  worker->stop.request_stop();  // also ends a report's wait for the window
   m_workerCv.notify_all();
   m_workerCv.wait_for(lock, std::chrono::milliseconds(1000), [worker] { return worker->done; });
   m_current = nullptr;
@@ -153,10 +203,11 @@ int AFileMonitor::Stop() {
 // a later Start runs a new one.
 void AFileMonitor::run(Worker* worker) {
   std::unique_lock<std::mutex> lock(m_workerMutex);
+  const std::stop_token stop = worker->stop.get_token();
   while (!m_workerCv.wait_for(lock, std::chrono::milliseconds(st_nScanPeriodInMilliseconds),
-                              [worker] { return worker->stop; })) {
+                              [&stop] { return stop.stop_requested(); })) {
     lock.unlock();
-    TestForChanges();
+    testForChanges(stop);
     lock.lock();
   }
   worker->done = true;

@@ -17,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -32,9 +33,14 @@
 /// or with a null owner, changes are detected and stored but nothing is sent.
 ///
 /// Threads: the host's threads add, remove, start and stop; the worker polls. The watched list
-/// is guarded by a recursive mutex: NotifyFileChanged runs on the polling thread with it held,
-/// and may itself add or remove paths. An override of NotifyFileChanged must call Stop() in its
-/// class's destructor, so that the worker no longer calls it while the object is taken apart.
+/// is guarded by a mutex that is never held while a change is reported: NotifyFileChanged runs
+/// on the polling thread with no lock of the monitor held, so it (or the window it tells) may
+/// add, remove or test again, and the window thread may delete or stop the monitor while a
+/// report waits for it. The default NotifyFileChanged waits for the window only until Stop or
+/// the destructor: a report still waiting then is dropped (its window never touched) and
+/// reported again after a later Start. An override of NotifyFileChanged must call Stop() in its
+/// class's destructor, so that the worker no longer calls it while the object is taken apart,
+/// and must not itself wait for a thread that may be stopping the monitor.
 /// \ingroup layer_host
 class ZR_API AFileMonitor {
  public:
@@ -66,10 +72,11 @@ class ZR_API AFileMonitor {
   int Start();
   /// Asks the worker to end and waits up to 1000 ms for it; returns 1 (also when it was not
   /// running, or it is still running after the wait: it ends at its next wait, and the
-  /// destructor waits for it).
+  /// destructor waits for it). A report of the worker still waiting for the window is dropped.
   int Stop();
   /// One polling pass: each entry whose file changed (IsFileChanged) gets the new status, and
-  /// NotifyFileChanged is called with it. Callable by the host too.
+  /// NotifyFileChanged is called with it after the list has been read (no lock held). Callable
+  /// by the host too.
   void TestForChanges();
   /// 1 when the modification times differ and the new one lies more than a second before now,
   /// or else when the sizes differ; else 0.
@@ -78,8 +85,9 @@ class ZR_API AFileMonitor {
   static int IsFileChanged(const CFileStatus& oldStatus, const CFileStatus& newStatus,
                            long long now);
 
-  /// Sends st_nFileChangedMsgID to the owner with newStatus.m_szFullName and returns when the
-  /// window has handled it (the name is valid only during that call).
+  /// Sends st_nFileChangedMsgID to the owner with a copy of newStatus.m_szFullName and returns
+  /// when the window has handled it (the name is valid only during that call), or when the
+  /// monitor stops first (the report is then dropped if the window had not started on it).
   virtual void NotifyFileChanged(const CFileStatus& newStatus);
 
   /// The completion routine of a change notice sent without waiting: a host that sends
@@ -92,14 +100,17 @@ class ZR_API AFileMonitor {
   struct Entry {
     std::u16string key;  ///< the full name, or the path as given when it has none
     CFileStatus status;
-    bool removed = false;
+    unsigned long long id = 0;       ///< never reused within the monitor
+    unsigned long long changes = 0;  ///< times `status` was replaced by a pass
   };
   struct Worker {
     std::thread thread;
-    bool stop = false;
+    std::stop_source stop;  ///< requested by Stop and the destructor; ends waits for the window
     bool done = false;
   };
   static std::u16string keyOf(const AString& path, CFileStatus& status);
+  void testForChanges(const std::stop_token& stop);
+  std::stop_token reportStop() const;
   void run(Worker* worker);
   void reapFinishedWorkers();
 
@@ -107,9 +118,11 @@ class ZR_API AFileMonitor {
   /// The owner's window handle when the monitor was made (or at the first notice, when it had
   /// none then); 0 while unknown.
   std::atomic<uintptr_t> m_ownerHandle{0};
-  std::recursive_mutex m_listMutex;
+  std::mutex m_listMutex;
   std::list<Entry> m_entries;
-  int m_passDepth = 0;  ///< polling passes running (a notification may start another)
+  unsigned long long m_nextId = 1;
+  /// Ends the waits of reports from passes on the host's threads (the destructor requests it).
+  std::stop_source m_hostStop;
 
   std::mutex m_workerMutex;
   std::condition_variable m_workerCv;

@@ -21,7 +21,8 @@ uintptr_t WindowMessageHandler::handleOf(CWnd* /*window*/) {
 }
 
 intptr_t WindowMessageHandler::sendToHandle(CWnd* window, uintptr_t /*handle*/, unsigned message,
-                                            uintptr_t wParam, intptr_t lParam) {
+                                            uintptr_t wParam, intptr_t lParam,
+                                            const SendControl& /*control*/) {
   return send(window, message, wParam, lParam);
 }
 
@@ -51,13 +52,14 @@ uintptr_t WindowMessages::handleOf(CWnd* window) {
 }
 
 bool WindowMessages::sendToHandle(CWnd* window, uintptr_t handle, unsigned message,
-                                  uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+                                  uintptr_t wParam, intptr_t lParam, intptr_t* result,
+                                  const SendControl& control) {
   if (!window) return false;
   std::shared_ptr<WindowMessageHandler> handler = current();
   if (!handler) return false;
-  const intptr_t answer = handle != 0
-                              ? handler->sendToHandle(window, handle, message, wParam, lParam)
-                              : handler->send(window, message, wParam, lParam);
+  const intptr_t answer =
+      handle != 0 ? handler->sendToHandle(window, handle, message, wParam, lParam, control)
+                  : handler->send(window, message, wParam, lParam);
   if (result) *result = answer;
   return true;
 }

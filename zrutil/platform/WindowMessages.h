@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 #include "zrutil/platform/ZRExport.h"
 
@@ -19,6 +20,18 @@
 class CWnd;
 
 namespace zr::platform {
+
+/// How a sender that may stop waiting hands its message over (WindowMessages::sendToHandle).
+/// \ingroup layer_platform
+struct SendControl {
+  /// Once a stop is requested, the sender no longer waits: a message not yet delivered is
+  /// dropped (its window never touched), one being handled finishes without the sender. An
+  /// empty token: the sender waits until the window has handled the message.
+  std::stop_token stop;
+  /// Held by the handler until the message has been handled or dropped, also when the sender
+  /// has stopped waiting: the data that wParam or lParam point to.
+  std::shared_ptr<const void> keepAlive;
+};
 
 /// The seam through which the library's messages reach a host's windows: the window layer
 /// implements it and installs it with WindowMessages::install; tests install recorders.
@@ -35,9 +48,10 @@ class ZR_API WindowMessageHandler {
   virtual uintptr_t handleOf(CWnd* window);
   /// As send, for the window that `handle` named when it was taken (handleOf): nothing is
   /// delivered, and 0 is the answer, once that window is gone, even when another window now
-  /// lives at the same address. The default ignores the handle and calls send.
+  /// lives at the same address. The wait ends early at `control.stop` (0 is the answer then).
+  /// The default ignores the handle and the stop token and calls send.
   virtual intptr_t sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
-                                intptr_t lParam);
+                                intptr_t lParam, const SendControl& control);
 };
 
 /// The process-wide slot of the window message handler, and sending through it. All members
@@ -60,9 +74,12 @@ class ZR_API WindowMessages {
   /// handler, for a null window, or for one without a handle.
   static uintptr_t handleOf(CWnd* window);
   /// As send, to the window that `handle` (from handleOf, taken while `window` lived) names; a
-  /// handle of 0 sends to `window` by address, as send does.
+  /// handle of 0 sends to `window` by address, as send does. With a stop token in `control`
+  /// the wait can be given up (see SendControl): a sender on its way out never hangs on a
+  /// window thread that waits for it.
   static bool sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
-                           intptr_t lParam, intptr_t* result = nullptr);
+                           intptr_t lParam, intptr_t* result = nullptr,
+                           const SendControl& control = {});
 };
 
 }  // namespace zr::platform

@@ -21,12 +21,17 @@ uintptr_t QtWindowMessages::handleOf(CWnd* window) {
 }
 
 intptr_t QtWindowMessages::sendToHandle(CWnd* window, uintptr_t handle, unsigned message,
-                                        uintptr_t wParam, intptr_t lParam) {
+                                        uintptr_t wParam, intptr_t lParam,
+                                        const zr::platform::SendControl& control) {
   if (!window || !QCoreApplication::instance()) return 0;
   // The window is found by its handle on the GUI thread: a window made later at the address of
-  // one that is gone has another handle and gets nothing.
-  return zr::detail::runOnGuiThread([=]() -> intptr_t {
-    CWnd* live = CWnd::FromHandle(reinterpret_cast<HWND>(handle));
-    return live == window ? live->SendMessage(message, wParam, lParam) : 0;
-  });
+  // one that is gone has another handle and gets nothing. The job owns what the parameters
+  // point to, as it may run after its sender has stopped waiting.
+  return zr::detail::runOnGuiThread(
+      [=, keepAlive = control.keepAlive]() -> intptr_t {
+        (void)keepAlive;  // held until the job is done or dropped
+        CWnd* live = CWnd::FromHandle(reinterpret_cast<HWND>(handle));
+        return live == window ? live->SendMessage(message, wParam, lParam) : 0;
+      },
+      control.stop);
 }

@@ -23,7 +23,8 @@ class ZR_UI_API QtWindowMessages : public zr::platform::WindowMessageHandler {
   /// The window's handle (CWnd::GetSafeHwnd), a serial number never used twice; 0 for a window
   /// without a widget or one that is gone.
   uintptr_t handleOf(CWnd* window) override;
-  /// As send, delivered only while the window that `handle` names is `window`.
+  /// As send, delivered only while the window that `handle` names is `window`. A sender from
+  /// another thread stops waiting at `control.stop`: a message still queued is then dropped.
   intptr_t sendToHandle(CWnd* window, uintptr_t handle, unsigned message, uintptr_t wParam,
-                        intptr_t lParam) override;
+                        intptr_t lParam, const zr::platform::SendControl& control) override;
 };

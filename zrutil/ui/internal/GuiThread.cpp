@@ -1,10 +1,11 @@
 // Work handed to the GUI thread: a queue under a standard mutex, an event that makes the GUI
-// thread run it, and a condition the callers wait on.
+// thread run it, and a condition the callers wait on (or stop waiting on at their stop token).
 #include "zrutil/ui/internal/GuiThread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,14 +14,16 @@ namespace zr::detail {
 
 namespace {
 
+// Shared by the caller and the GUI thread: a caller that stops waiting leaves a running job to
+// the GUI thread, which finishes it and lets it go.
 struct Job {
-  const std::function<void()>* work;
+  std::function<void()> work;
   bool done = false;
 };
 
 std::mutex g_mutex;
-std::condition_variable g_doneCondition;
-std::deque<Job*> g_jobs;
+std::condition_variable_any g_doneCondition;
+std::deque<std::shared_ptr<Job>> g_jobs;
 
 QEvent::Type runJobsEvent() {
   static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -33,14 +36,14 @@ class Invoker : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != runJobsEvent()) return QObject::event(e);
     for (;;) {
-      Job* job = nullptr;
+      std::shared_ptr<Job> job;
       {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_jobs.empty()) return true;
         job = g_jobs.front();
         g_jobs.pop_front();
       }
-      (*job->work)();
+      job->work();
       {
         std::lock_guard<std::mutex> lock(g_mutex);
         job->done = true;
@@ -66,15 +69,20 @@ bool onGuiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-void runOnGuiThreadAndWait(const std::function<void()>& work) {
-  Job job{&work};
+bool runOnGuiThreadAndWait(std::function<void()> work, std::stop_token stop) {
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_jobs.push_back(&job);
+    g_jobs.push_back(job);
   }
   QCoreApplication::postEvent(invoker(), new QEvent(runJobsEvent()));
   std::unique_lock<std::mutex> lock(g_mutex);
-  g_doneCondition.wait(lock, [&] { return job.done; });
+  if (g_doneCondition.wait(lock, stop, [&] { return job->done; })) return true;
+  // Given up: a job still queued never runs; one that runs now is left to the GUI thread.
+  const auto queued = std::find(g_jobs.begin(), g_jobs.end(), job);
+  if (queued != g_jobs.end()) g_jobs.erase(queued);
+  return false;
 }
 
 }  // namespace zr::detail

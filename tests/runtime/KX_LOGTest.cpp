@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -262,22 +263,25 @@ TEST_F(LogTest, UnusableFoldersAndFilesDropTheMessageAndReleaseTheMutex) {
   const struct {
     const char* what;
     std::function<void()> prepare;
+    int error;  // what LastError says
   } rows[] = {
-      {"missing Temp folder", [&] { fs::remove_all(temp); }},
+      {"missing Temp folder", [&] { fs::remove_all(temp); }, ENOENT},
       {"Temp is a symbolic link",
        [&] {
          fs::remove_all(temp);
          fs::create_directory_symlink(elsewhere, temp);
-       }},
+       },
+       ENOTDIR},
       {"kxLog.log is a symbolic link",
-       [&] { fs::create_symlink(elsewhere + "/target.log", logPath()); }},
-      {"kxLog.log is a folder", [&] { fs::create_directory(logPath()); }},
+       [&] { fs::create_symlink(elsewhere + "/target.log", logPath()); }, ELOOP},
+      {"kxLog.log is a folder", [&] { fs::create_directory(logPath()); }, EISDIR},
   };
   for (const auto& row : rows) {
     fs::remove_all(temp);
     fs::create_directory(temp);
     row.prepare();
     KX_LOG::KXLogHelper("f.cpp", 5, 'E').Log("dropped");
+    EXPECT_EQ(KX_LOG::LastError(), row.error) << row.what;
     EXPECT_TRUE(namesIn(elsewhere).empty()) << row.what;
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(logPath()))) << row.what;
     EXPECT_TRUE(logMutexFreeElsewhere()) << row.what;
@@ -295,11 +299,12 @@ TEST_F(LogTest, AFullFileSystemLeavesNoPartLine) {
     struct rlimit limit = {static_cast<rlim_t>(before + 40), static_cast<rlim_t>(before + 40)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     KX_LOG::KXLogHelper("g.cpp", 7, 'I').Log("%s", std::string(500, 'x').c_str());
-    return 0;
+    return KX_LOG::LastError() == EFBIG ? 0 : 3;
   });
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, 0) << "2: no limit; 3: the failed write was not reported";
   EXPECT_EQ(fs::file_size(logPath()), before);
   KX_LOG::KXLogHelper("g.cpp", 8, 'I').Log("after");
+  EXPECT_EQ(KX_LOG::LastError(), 0);
   std::vector<std::string> lines = linesOf(logPath());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[1].find(" | g.cpp |after"), std::string::npos);

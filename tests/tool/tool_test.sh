@@ -284,10 +284,30 @@ case "$case_name" in
       fail "line: $(tail -2 "$log" | od -c | head)"
     grep -qaE '\| I \| 0 \| [0-9]+ \| [0-9]+ \| zrutil \|second'$'\r''$' "$log" || fail "default level/source"
     # A lock file that cannot be made (a folder stands in its place) drops the line; nothing
-    # throws.
+    # throws, and the command says the line was not written.
     mkdir -m 700 runtime && mkdir -p runtime/zrutil/KX_LOG.lock
-    XDG_RUNTIME_DIR=$work/runtime expect_status 0 "$zrutil" log "no lock file"
+    XDG_RUNTIME_DIR=$work/runtime expect_status 1 "$zrutil" log "no lock file"
     ! grep -q 'no lock file' "$log" || fail "a line was written without the lock"
+    grep -q 'the line was not written' err.txt || fail "no reason: $(cat err.txt)"
+    # A line that cannot be written is a failure with its reason: the log is a folder, a link,
+    # or the disk is full (a file size limit stands in for it).
+    mv "$log" kept.log
+    mkdir "$log"
+    expect_status 1 "$zrutil" log "into a folder"
+    grep -q 'kxLog.log: Is a directory' err.txt || fail "log folder: $(cat err.txt)"
+    rmdir "$log" && ln -s "$work/kept.log" "$log"
+    expect_status 1 "$zrutil" log "through a link"
+    grep -q 'kxLog.log: a symbolic link' err.txt || fail "log link: $(cat err.txt)"
+    rm "$log" && mv kept.log "$log"
+    size=$(stat -c %s "$log")
+    set +e
+    (ulimit -f $(( (size + 1023) / 1024 )); trap '' XFSZ
+     exec "$zrutil" log "$(head -c 3000 /dev/zero | tr '\0' x)") >out.txt 2>err.txt
+    got=$?
+    set -e
+    [ "$got" -eq 1 ] || fail "a line past the file size limit: status $got, $(cat err.txt)"
+    grep -q 'kxLog.log: File too large' err.txt || fail "full disk: $(cat err.txt)"
+    [ "$(stat -c %s "$log")" -eq "$size" ] || fail "a part line was written"
     expect_status 2 "$zrutil" log --level W "bad level"
     expect_status 2 "$zrutil" log
     expect_status 0 "$zrutil" help log

@@ -1,11 +1,12 @@
 // zrutil log and zrutil sysinfo: a line into the shared log from a shell script, and the system
 // information block that heads every new log file.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Tool.h"
 #include "ToolArgs.h"
-#include "zrutil/platform/FileSystem.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 namespace tool {
@@ -23,16 +24,19 @@ int runLog(const std::vector<std::string>& args) {
     if (!message.empty()) message += ' ';
     message += word;
   }
-  // The library drops a line silently when the log's folder is missing; a script wants to know.
+  KX_LOG::KXLogHelper(source.c_str(), 0, level[0]).Log("%s", message.c_str());
+  // The library drops a line it cannot write; a script wants to know.
+  const int err = KX_LOG::LastError();
+  if (err == 0) return kOk;
   const std::string path = utf8(KX_LOG::LogFilePath().GetString());
   const std::string folder = path.substr(0, path.rfind('/'));
-  zr::platform::FileSystem::EntryType type;
-  if (!zr::platform::FileSystem::entryType(folder, type) ||
-      type != zr::platform::FileSystem::EntryType::Directory) {
+  if (err == ENOENT || err == ENOTDIR) {
     return fail(folder, "not a folder; the log is written only into an existing Temp folder");
   }
-  KX_LOG::KXLogHelper(source.c_str(), 0, level[0]).Log("%s", message.c_str());
-  return kOk;
+  if (err == ENOLCK)
+    return fail("KX_LOG", "the log's mutex cannot be taken; the line was not written");
+  if (err == ELOOP) return fail(path, "a symbolic link; the log is never written through one");
+  return fail(path, std::strerror(err));
 }
 
 int runSysinfo(const std::vector<std::string>& args) {

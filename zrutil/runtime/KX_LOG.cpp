@@ -50,6 +50,7 @@ struct Pending {
 constexpr int kMaxNesting = 8;
 thread_local Pending t_pending[kMaxNesting];
 thread_local int t_depth = 0;
+thread_local int t_lastError = 0;  // of this thread's last Log
 
 struct LocalNow {
   std::tm fields{};
@@ -200,8 +201,9 @@ void renameFull(const std::string& dir, const std::string& path, const std::tm& 
   }
 }
 
-// Log's work while the mutex is held; every failure drops the message.
-void writeLine(const Pending& p, const char* fmt, va_list args) {
+// Log's work while the mutex is held; every failure drops the message. 0 when the line was
+// written, else why not (an errno value).
+int writeLine(const Pending& p, const char* fmt, va_list args) {
   const LocalNow now = localNow();
   std::string line;
   line.reserve(256);
@@ -220,19 +222,23 @@ void writeLine(const Pending& p, const char* fmt, va_list args) {
   if (err == ENOENT) {
     // A new log is made only in a real folder, never through a symbolic link.
     FileSystem::EntryType type;
-    if (!FileSystem::entryType(dir, type) || type != FileSystem::EntryType::Directory) return;
+    if (!FileSystem::entryType(dir, type)) return ENOENT;
+    if (type != FileSystem::EntryType::Directory) return ENOTDIR;
     err = file.open(path, true);
   }
-  if (err != 0) return;
+  if (err != 0) return err;
   if (file.size() > kRotateAbove) {
     file.close();
     renameFull(dir, path, now.fields);
     pruneRotated(dir);
     FileSystem::removeFile(path);  // still there when it could not be renamed
-    if (file.open(path, true) != 0) return;
+    err = file.open(path, true);
+    if (err != 0) return err;
   }
   if (file.size() == 0) line.insert(0, sysInfoText());
-  file.append(line.data(), line.size());
+  err = file.append(line.data(), line.size());
+  const int closed = file.close();
+  return err != 0 ? err : closed;
 }
 
 }  // namespace
@@ -252,19 +258,32 @@ KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
 }
 
 void KX_LOG::Log(const char* fmt, ...) {
-  if (t_depth == 0) return;
+  if (t_depth == 0) {
+    t_lastError = EINVAL;
+    return;
+  }
   --t_depth;
   const Pending p = t_depth < kMaxNesting ? t_pending[t_depth] : Pending{nullptr, 0, ' ', true};
-  if (!p.locked) return;
+  if (!p.locked) {
+    t_lastError = ENOLCK;
+    return;
+  }
   va_list args;
   va_start(args, fmt);
+  int err = 0;
   try {
-    writeLine(p, fmt, args);
+    err = writeLine(p, fmt, args);
   } catch (...) {
     // Out of memory while building the line: the message is dropped like any other failure.
+    err = ENOMEM;
   }
   va_end(args);
   logMutex().unlock();
+  t_lastError = err;
+}
+
+int KX_LOG::LastError() {
+  return t_lastError;
 }
 
 void KX_LOG::WriteSysInfo(FILE* file) {

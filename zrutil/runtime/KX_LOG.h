@@ -33,6 +33,13 @@ class ZR_API KX_LOG {
   /// KXLogHelper.
   static void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+  /// Whether the last Log call of this thread wrote its line: 0 when it did, else why not, as
+  /// an errno value (ENOENT or ENOTDIR: the Temp folder is missing or not a folder; ELOOP: the
+  /// log file is a symbolic link; EISDIR: it is a folder; ENOSPC, EFBIG, EIO: the write failed;
+  /// ENOLCK: the mutex could not be taken; ENOMEM; EINVAL: Log without KXLogHelper). The line
+  /// is dropped whole in every case. For a caller that must know (a script's "log this" command).
+  static int LastError();
+
   /// Writes the system information block to `file` (nothing for null), each line ended by
   /// "\r\n". The lines, with what their numbers are:
   /// \code{.unparsed}

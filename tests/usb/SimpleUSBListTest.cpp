@@ -75,7 +75,7 @@ class SimpleUSBListTest : public ::testing::Test {
     const std::string usbName = std::string("usb-") + d.name;
     const std::string maker = std::string("Maker of ") + d.name;
     gchar* usb = umockdev_testbed_add_device(m_bed, "usb", usbName.c_str(), nullptr, "idVendor",
-                                             "04b8", "idProduct", "0202", "manufacturer",
+                                             "1209", "idProduct", "0001", "manufacturer",
                                              maker.c_str(), "product", "Model X", "serial", "SN42",
                                              nullptr, "DEVTYPE", "usb_device", nullptr);
     std::vector<const char*> props;
@@ -158,7 +158,7 @@ TEST_F(SimpleUSBListTest, InfoTellsTypeAndWhatTheUsbDeviceSays) {
     EXPECT_EQ(AString::ToUtf8(ports[i].maker), want[i].maker);
     EXPECT_EQ(AString::ToUtf8(ports[i].model), "Model X");
     EXPECT_EQ(AString::ToUtf8(ports[i].serial), "SN42");
-    EXPECT_EQ(AString::ToUtf8(ports[i].usbId), "04b8:0202");
+    EXPECT_EQ(AString::ToUtf8(ports[i].usbId), "1209:0001");
   }
 }
 

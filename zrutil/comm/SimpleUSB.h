@@ -39,7 +39,7 @@ class ZR_API SimpleUSB {
     /// The model's name as the device reports it to udev.
     /// \var serial
     /// The serial number as the device reports it to udev.
-    AString usbId;  ///< "04b8:0202"
+    AString usbId;  ///< "1209:0001"
   };
 
   /// No device open.

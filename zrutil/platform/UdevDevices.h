@@ -30,7 +30,7 @@ struct UdevDevice {
   std::string maker;   ///< of the USB device it belongs to; empty when nobody says
   std::string model;   ///< the product name
   std::string serial;  ///< the serial number
-  std::string usbId;   ///< vendor and product ids, "04b8:0202"; empty outside USB
+  std::string usbId;   ///< vendor and product ids, "1209:0001"; empty outside USB
 };
 
 /// The device enumeration through libudev, loaded when first asked for (the library does not

@@ -5,7 +5,8 @@ zrutil=$1
 source_dir=$2
 case_name=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A sink or peer that a failed check left running ends with the script.
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 # The tool takes its locale from the environment: the checks run in the C locale unless a case
@@ -29,6 +30,40 @@ expect_output_kept() {  # output command...
   grep -q 'File too large' err.txt || fail "$*: $(cat err.txt)"
   [ "$(cat "$output")" = "old output" ] || fail "$* destroyed $output"
   [ -z "$(ls -A | grep zrcopy)" ] || fail "$* left $(ls -A | grep zrcopy)"
+}
+
+# Runs the sink command given in the background ($sink) and waits until it tells its port
+# ($port).
+start_sink() {  # command...
+  rm -f sink.txt  # the sink makes it anew: no line of an earlier one is read as its own
+  "$@" > sink.txt 2>&1 &
+  sink=$!
+  for _ in $(seq 100); do
+    grep -qs '^listening on' sink.txt || ! kill -0 "$sink" 2>/dev/null && break
+    sleep 0.1
+  done
+  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' sink.txt)
+  [ -n "$port" ] || fail "the sink tells no port: $(cat sink.txt)"
+}
+# Waits up to 5 s for a line of the sink that matches `pattern`.
+await_sink_line() {  # pattern
+  for _ in $(seq 50); do grep -q "$1" sink.txt && return; sleep 0.1; done
+  fail "the sink printed no line '$1': $(cat sink.txt)"
+}
+# Waits up to 5 s for `file` to hold `text` (what a sender sent has been stored).
+await_stored() {  # file text
+  for _ in $(seq 50); do [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return; sleep 0.1; done
+  fail "$1 holds '$(cat "$1" 2>/dev/null)', not '$2'"
+}
+# Waits up to 5 s for the sink to end, and checks its status.
+await_sink_end() {  # status
+  for _ in $(seq 50); do kill -0 "$sink" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$sink" 2>/dev/null; then
+    kill "$sink"
+    fail "the sink did not end: $(cat sink.txt)"
+  fi
+  set +e; wait "$sink"; local got=$?; set -e
+  [ "$got" -eq "$1" ] || fail "the sink ended with status $got, expected $1: $(cat sink.txt)"
 }
 
 # An archive written by the library: a class table, then an owning object list of collections.
@@ -401,8 +436,8 @@ PY
 P: /devices/pci0000:00/usb1/1-1
 E: DEVTYPE=usb_device
 E: SUBSYSTEM=usb
-A: idVendor=04b8
-A: idProduct=0202
+A: idVendor=1209
+A: idProduct=0001
 A: manufacturer=Acme Print
 A: product=Wide 64
 A: serial=X5NX000123
@@ -432,7 +467,7 @@ DEVICES
     expect_status 0 umockdev-run -d devices.umockdev -- "$zrutil" devices
     [ "$(sed -n 2p out.txt)" = '  device  path "/dev/ttyACM0"  type "tagged"  maker ""  model ""  serial ""  usb-id ""' ] ||
       fail "tagged device: $(cat out.txt)"
-    [ "$(sed -n 3p out.txt)" = '  device  path "/dev/usb/lp0"  type "printer"  maker "Acme Print"  model "Wide 64"  serial "X5NX000123"  usb-id "04b8:0202"' ] ||
+    [ "$(sed -n 3p out.txt)" = '  device  path "/dev/usb/lp0"  type "printer"  maker "Acme Print"  model "Wide 64"  serial "X5NX000123"  usb-id "1209:0001"' ] ||
       fail "printer: $(cat out.txt)"
     [ "$(wc -l < out.txt)" -eq 3 ] || fail "an untagged device is listed: $(cat out.txt)"
     expect_status 0 umockdev-run -d devices.umockdev -- "$zrutil" devices --json
@@ -452,23 +487,77 @@ DEVICES
     mkdir in && : > in/000007.prn
     head -c 3000000 /dev/urandom > big.bin
     printf 'small job\n' > small.txt
-    "$zrutil" receive --port 0 --out in --count 2 --reply READY > sink.txt 2>&1 &
-    sink=$!
-    for _ in $(seq 100); do grep -q '^listening on' sink.txt && break; sleep 0.1; done
-    port=$(sed -n 's/^listening on 0\.0\.0\.0:\([0-9]*\)$/\1/p' sink.txt)
-    [ -n "$port" ] || fail "the sink tells no port: $(cat sink.txt)"
+    start_sink "$zrutil" receive --port 0 --out in --count 2 --reply READY
+    grep -q '^listening on 0\.0\.0\.0:' sink.txt || fail "not on every address: $(cat sink.txt)"
     expect_status 0 "$zrutil" send --timeout 5 --read 5 "tcp://127.0.0.1:$port" big.bin small.txt
     [ "$(grep -o READY out.txt | wc -l)" -eq 2 ] || fail "answers: $(cat out.txt)"
     grep -q "^big.bin: 3000000 bytes sent to tcp://127.0.0.1:$port" out.txt || fail "$(cat out.txt)"
     wait "$sink" || fail "the sink failed: $(cat sink.txt)"
     cmp big.bin in/000008.prn && cmp small.txt in/000009.prn || fail "stored bytes differ"
     grep -q '^in/000009.prn: 10 bytes from 127.0.0.1:' sink.txt || fail "$(cat sink.txt)"
-    # SIGTERM stops a sink that waits for connections, with status 0.
-    "$zrutil" receive --port 0 --bind 127.0.0.1 --out in > sink.txt 2>&1 &
-    sink=$!
-    for _ in $(seq 100); do grep -q '^listening on' sink.txt && break; sleep 0.1; done
+    # Connections are served at once: a first sender that connects and then sends nothing
+    # holds off no second one, whose job is stored and told while the first stays open; the
+    # first keeps its number (the order of arrival) and all it sends later.
+    mkdir at-once
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out at-once --count 2
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'first, ' >&3
+    expect_status 0 "$zrutil" send --timeout 5 "tcp://127.0.0.1:$port" small.txt
+    await_sink_line '^at-once/000002.prn: 10 bytes from 127.0.0.1:[0-9]*$'
+    cmp small.txt at-once/000002.prn || fail "the second job differs"
+    ! grep -q 000001 sink.txt || fail "the silent connection ended early: $(cat sink.txt)"
+    printf 'then done' >&3
+    exec 3>&-
+    await_sink_end 0
+    [ "$(cat at-once/000001.prn)" = "first, then done" ] || fail "first: $(cat at-once/000001.prn)"
+    grep -q '^at-once/000001.prn: 16 bytes from 127.0.0.1:[0-9]*$' sink.txt ||
+      fail "$(cat sink.txt)"
+    # --idle 1 ends a connection that sent nothing for a second, keeping what came before.
+    mkdir idle
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out idle --count 1 --idle 1
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'partial' >&3
+    start=$(date +%s%N)
+    await_sink_end 0
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    exec 3>&-
+    [ "$(cat idle/000001.prn)" = partial ] || fail "idle: $(cat idle/000001.prn)"
+    grep -q '^idle/000001.prn: 7 bytes from 127.0.0.1:[0-9]*, ended after 1 s idle$' sink.txt ||
+      fail "$(cat sink.txt)"
+    [ "$took" -ge 900 ] && [ "$took" -lt 4000 ] || fail "the idle connection ended after $took ms"
+    # A file that cannot be written (a file-size limit of 1 KiB) fails the sink; the other
+    # connection still open ends with it, keeping what it sent, and each tells its line.
+    mkdir full
+    head -c 5000 /dev/zero > long.bin
+    start_sink bash -c 'ulimit -f 1; exec "$@"' limit \
+      "$zrutil" receive --port 0 --bind 127.0.0.1 --out full
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'open' >&3
+    await_stored full/000001.prn open
+    "$zrutil" send --timeout 5 "tcp://127.0.0.1:$port" long.bin > /dev/null 2>&1 || true
+    await_sink_end 1
+    exec 3>&-
+    grep -qx 'zrutil: full/000002.prn: File too large' sink.txt &&
+      grep -q '^full/000002.prn: 1024 bytes from [0-9.:]*, cut short: File too large$' sink.txt &&
+      grep -q '^full/000001.prn: 4 bytes from [0-9.:]*, cut short by the stop$' sink.txt ||
+      fail "$(cat sink.txt)"
+    [ "$(stat -c %s full/000002.prn)" -eq 1024 ] && [ "$(cat full/000001.prn)" = open ] ||
+      fail "kept: $(ls -l full)"
+    # SIGTERM stops a sink that waits for connections, with status 0, and one that has a
+    # connection open, which ends, keeping what it sent.
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out in
     kill -TERM "$sink"
-    wait "$sink" || fail "the sink ended with status $? at SIGTERM"
+    await_sink_end 0
+    mkdir stop
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out stop
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'held' >&3
+    await_stored stop/000001.prn held
+    kill -TERM "$sink"
+    await_sink_end 0
+    exec 3>&-
+    grep -q '^stop/000001.prn: 4 bytes from 127.0.0.1:[0-9]*, cut short by the stop$' sink.txt ||
+      fail "$(cat sink.txt)"
     ;;
   send-errors)
     printf 'job' > job.prn
@@ -512,7 +601,10 @@ c,_=s.accept(); time.sleep(600)' > stall.txt &
     expect_status 1 "$zrutil" receive --port 0 --out missing-folder
     expect_status 2 "$zrutil" receive --out .
     expect_status 2 "$zrutil" receive --port 70000 --out .
-    expect_status 2 "$zrutil" receive --port 0 --out . --count 0
+    for bad in "--count 0" "--idle 0" "--idle -1" "--idle 1.5" "--idle 2000001" "--idle x"; do
+      read -ra option <<< "$bad"
+      expect_status 2 "$zrutil" receive --port 0 --out . "${option[@]}"
+    done
     ;;
   output-lost)
     # Output that cannot be written (a full disk) fails the command, whatever it printed.

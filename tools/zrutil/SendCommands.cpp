@@ -1,5 +1,7 @@
 // zrutil send and zrutil receive: files to a device as the print server sends them, and a sink
-// that stores what arrives, for trying a set-up without a device.
+// that stores what arrives, serving its connections at once, for trying a set-up without a
+// device.
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,9 +9,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,8 @@ namespace {
 constexpr size_t kChunk = 1 << 20;           // bytes per Send, so that progress can be shown
 constexpr long kMaxAnswer = 16 << 20;        // --read
 constexpr int kMaxTimeoutSeconds = 2000000;  // fits the transport's milliseconds
-constexpr long kPollMicroseconds = 200000;   // how often the sink looks for a stop request
+constexpr std::chrono::milliseconds kStopCheck{200};  // how often the sink looks for a stop
+constexpr size_t kMaxOpen = 64;  // connections the sink serves at once; more wait to be accepted
 
 // Where `send` delivers: the scheme, and for tcp the host and port.
 struct Target {
@@ -227,28 +232,170 @@ FILE* createNumbered(const std::string& dir, long& number, std::string& path) {
   return nullptr;
 }
 
-// Stores what arrives on `fd` until the sender closes or a stop is requested: 0 or the socket
-// error that ended it; `writeFailed` when the file took no more.
-int storeConnection(int fd, FILE* out, uint64_t& stored, bool& writeFailed) {
-  std::vector<char> chunk(kChunk);
-  stored = 0;
-  writeFailed = false;
-  while (!g_stop) {
-    int ready = 0;
-    int err = Socket::wait(fd, Socket::Event::Readable, 0, kPollMicroseconds, ready);
-    if (err != 0) return err;
-    if (!ready) continue;
-    size_t n = 0;
-    err = Socket::receive(fd, chunk.data(), chunk.size(), n);
-    if (err != 0) return err;
-    if (n == 0) break;
-    if (std::fwrite(chunk.data(), 1, n, out) != n) {
-      writeFailed = true;
-      return 0;
-    }
-    stored += n;
+using Clock = std::chrono::steady_clock;
+
+// What the sink was asked for.
+struct SinkOptions {
+  std::string dir;
+  std::string reply;
+  long count = 0;  // connections to serve; 0 for no limit
+  long idleSeconds = 60;
+};
+
+// One open connection of the sink: its socket, the file that stores what it sends and how much
+// of the reply it took. Owns both; finish() closes them, the destructor whatever is left.
+struct Connection {
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (out) std::fclose(out);
+    if (fd >= 0) Socket::close(fd);
   }
-  return 0;
+
+  int fd = -1;
+  FILE* out = nullptr;
+  std::string path;
+  Socket::Address peer;
+  uint64_t stored = 0;
+  size_t replied = 0;       // bytes of the reply sent
+  Clock::time_point heard;  // when it last sent bytes, or connected
+};
+
+// Sends what the socket takes now of the rest of the reply, without waiting: a sender that does
+// not read gets the rest as it makes room, and holds no other connection off. A send that fails
+// drops the rest; the connection's next receive tells why it broke.
+void sendReply(Connection& c, const std::string& reply) {
+  while (c.replied < reply.size()) {
+    size_t n = 0;
+    const int err = Socket::send(c.fd, reply.data() + c.replied, reply.size() - c.replied, n);
+    if (err == WSAEWOULDBLOCK) return;
+    if (err != 0) {
+      c.replied = reply.size();
+      return;
+    }
+    c.replied += n;
+  }
+}
+
+// Ends `c`: closes its file and socket and prints its line, with `reason` when the sender did
+// not end it. False with errno set when the file could not be closed.
+bool finish(Connection& c, const std::string& reason) {
+  const bool closed = std::fclose(c.out) == 0;
+  const int closeError = errno;
+  c.out = nullptr;
+  Socket::close(c.fd);
+  c.fd = -1;
+  std::printf("%s: %llu bytes from %s%s\n", c.path.c_str(),
+              static_cast<unsigned long long>(c.stored), Socket::addressText(c.peer).c_str(),
+              reason.c_str());
+  std::fflush(stdout);
+  errno = closeError;
+  return closed;
+}
+
+// Accepts the connections waiting on `listener`, up to kMaxOpen open, each with the next
+// numbered file of the folder and the start of the reply. Closes `listener` (-1) once the
+// count of connections is reached. kOk, or the failure it reported.
+int acceptWaiting(int& listener, const SinkOptions& options, long& number, long& accepted,
+                  std::vector<std::unique_ptr<Connection>>& open) {
+  while (listener >= 0 && open.size() < kMaxOpen) {
+    auto c = std::make_unique<Connection>();
+    int err = Socket::accept(listener, c->fd, c->peer);
+    if (err == WSAEWOULDBLOCK) return kOk;
+    if (err != 0) return fail("accept", describe(err));
+    c->heard = Clock::now();
+    if (++accepted == options.count) {
+      Socket::close(listener);
+      listener = -1;
+    }
+    err = Socket::setBlocking(c->fd, false);
+    if (err != 0) return fail(Socket::addressText(c->peer), describe(err));
+    c->out = createNumbered(options.dir, number, c->path);
+    if (!c->out) return fail(c->path, std::strerror(errno));
+    ++number;
+    // Written as it arrives, so that the count on its line is what the file holds.
+    std::setvbuf(c->out, nullptr, _IONBF, 0);
+    sendReply(*c, options.reply);
+    open.push_back(std::move(c));
+  }
+  return kOk;
+}
+
+// Takes in what `c` sent, or ends it when the sender closed or its connection broke. kOk, or
+// the failure to store it (its line printed first).
+int serve(Connection& c, std::vector<char>& chunk) {
+  size_t n = 0;
+  const int err = Socket::receive(c.fd, chunk.data(), chunk.size(), n);
+  if (err == WSAEWOULDBLOCK) return kOk;
+  if (err != 0) {
+    if (!finish(c, ", cut short: " + describe(err))) return fail(c.path, std::strerror(errno));
+    return kOk;
+  }
+  if (n == 0) {
+    if (!finish(c, "")) return fail(c.path, std::strerror(errno));
+    return kOk;
+  }
+  c.heard = Clock::now();
+  const size_t written = std::fwrite(chunk.data(), 1, n, c.out);
+  c.stored += written;
+  if (written == n) return kOk;
+  const std::string why = std::strerror(errno);
+  finish(c, ", cut short: " + why);
+  return fail(c.path, why);
+}
+
+// Serves the connections of `listener` at once, each into its own numbered file, until the
+// count is reached and served, a stop is requested, or a file cannot be written. A stop or a
+// failure ends the connections still open, each keeping what it sent and printing its line.
+int serveAll(int& listener, const SinkOptions& options) {
+  const auto idle = std::chrono::seconds(options.idleSeconds);
+  const std::string idleReason = ", ended after " + std::to_string(options.idleSeconds) + " s idle";
+  std::vector<std::unique_ptr<Connection>> open;
+  std::vector<pollfd> polled;
+  std::vector<char> chunk(kChunk);
+  long number = nextNumber(options.dir);
+  long accepted = 0;
+  int status = kOk;
+  while (status == kOk && !g_stop && (listener >= 0 || !open.empty())) {
+    // Wait for bytes, room for the reply, or a new connection: until the first idle limit
+    // runs out, and never so long that a stop request goes unseen.
+    Clock::duration wait = kStopCheck;
+    const Clock::time_point now = Clock::now();
+    polled.clear();
+    for (const auto& c : open) {
+      wait = std::min(wait, c->heard + idle - now);
+      const short events = c->replied < options.reply.size() ? POLLIN | POLLOUT : POLLIN;
+      polled.push_back({c->fd, events, 0});
+    }
+    const bool accepting = listener >= 0 && open.size() < kMaxOpen;
+    if (accepting) polled.push_back({listener, POLLIN, 0});
+    const long long waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    if (::poll(polled.data(), polled.size(), static_cast<int>(std::max(waitMs, 0LL))) < 0) {
+      if (errno == EINTR) continue;  // a stop request, seen by the loop's test
+      status = fail("poll", std::strerror(errno));
+      break;
+    }
+    for (size_t i = 0; i < open.size() && status == kOk; ++i) {
+      Connection& c = *open[i];
+      const short events = polled[i].revents;
+      if (events & POLLOUT) sendReply(c, options.reply);
+      if (events & (POLLIN | POLLHUP | POLLERR)) status = serve(c, chunk);
+      if (c.fd >= 0 && Clock::now() - c.heard >= idle && !finish(c, idleReason)) {
+        status = fail(c.path, std::strerror(errno));
+      }
+    }
+    std::erase_if(open, [](const auto& c) { return c->fd < 0; });
+    if (status == kOk && accepting && (polled.back().revents & POLLIN)) {
+      status = acceptWaiting(listener, options, number, accepted, open);
+    }
+  }
+  for (const auto& c : open) {
+    if (c->fd >= 0 && !finish(*c, ", cut short by the stop") && status == kOk) {
+      status = fail(c->path, std::strerror(errno));
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -289,31 +436,40 @@ int runSend(const std::vector<std::string>& args) {
 
 int runReceive(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("receive");
-  ToolArgs a(args, {"--port", "--out", "--bind", "--count", "--reply"}, {});
+  ToolArgs a(args, {"--port", "--out", "--bind", "--count", "--idle", "--reply"}, {});
   if (!a.ok()) return usage("receive", a.error());
   if (!a.positional().empty()) return usage("receive", "takes no arguments besides its options");
-  long port = 0, count = 0;
+  long port = 0;
+  SinkOptions options;
   if (!a.hasValue("--port") || !parseNumber(a.value("--port"), 0, 65535, port)) {
     return usage("receive", "--port is a port from 0 (a free one) to 65535");
   }
-  if (a.hasValue("--count") && !parseNumber(a.value("--count"), 1, 999999, count)) {
+  if (a.hasValue("--count") && !parseNumber(a.value("--count"), 1, 999999, options.count)) {
     return usage("receive", "--count is a number of connections from 1");
   }
-  const std::string dir = a.value("--out");
-  if (dir.empty()) return usage("receive", "expected --out DIR");
+  if (a.hasValue("--idle") &&
+      !parseNumber(a.value("--idle"), 1, kMaxTimeoutSeconds, options.idleSeconds)) {
+    return usage("receive", "--idle is a whole number of seconds from 1 to 2000000");
+  }
+  options.dir = a.value("--out");
+  if (options.dir.empty()) return usage("receive", "expected --out DIR");
   zr::platform::FileSystem::EntryType type;
-  if (!zr::platform::FileSystem::entryType(dir, type) ||
+  if (!zr::platform::FileSystem::entryType(options.dir, type) ||
       type != zr::platform::FileSystem::EntryType::Directory) {
-    return fail(dir, "not a folder");
+    return fail(options.dir, "not a folder");
   }
   const std::string bind = a.value("--bind", "0.0.0.0");
-  const std::string reply = a.value("--reply");
+  options.reply = a.value("--reply");
 
   Socket::Address at;
   int err = Socket::resolve(bind.c_str(), static_cast<unsigned>(port), at);
   if (err != 0) return fail(bind, "not an address to listen on (" + std::to_string(err) + ")");
+  // Connections beyond those served at once wait in the backlog rather than being refused. The
+  // listener does not block: an accept that finds the connection gone again returns at once
+  // instead of holding the open connections off.
   int listener = -1;
-  err = Socket::listen(at, 8, listener);
+  err = Socket::listen(at, static_cast<int>(kMaxOpen), listener);
+  if (err == 0) err = Socket::setBlocking(listener, false);
   if (err == 0) err = Socket::localAddress(listener, at);
   if (err != 0) {
     if (listener >= 0) Socket::close(listener);
@@ -328,48 +484,8 @@ int runReceive(const std::vector<std::string>& args) {
   std::printf("listening on %s\n", Socket::addressText(at).c_str());
   std::fflush(stdout);
 
-  long number = nextNumber(dir);
-  int status = kOk;
-  for (long received = 0; !g_stop && (count == 0 || received < count);) {
-    int ready = 0;
-    err = Socket::wait(listener, Socket::Event::Readable, 0, kPollMicroseconds, ready);
-    if (err == 0 && !ready) continue;
-    int fd = -1;
-    Socket::Address peer;
-    if (err == 0) err = Socket::accept(listener, fd, peer);
-    if (err != 0) {
-      status = fail("accept", describe(err));
-      break;
-    }
-    ++received;
-    std::string path;
-    FILE* out = createNumbered(dir, number, path);
-    if (!out) {
-      status = fail(path, std::strerror(errno));
-      Socket::close(fd);
-      break;
-    }
-    ++number;
-    for (size_t off = 0; off < reply.size();) {
-      size_t n = 0;
-      if (Socket::send(fd, reply.data() + off, reply.size() - off, n) != 0) break;
-      off += n;
-    }
-    uint64_t stored = 0;
-    bool writeFailed = false;
-    err = storeConnection(fd, out, stored, writeFailed);
-    const bool closed = std::fclose(out) == 0;
-    Socket::close(fd);
-    std::printf("%s: %llu bytes from %s%s\n", path.c_str(), static_cast<unsigned long long>(stored),
-                Socket::addressText(peer).c_str(),
-                err != 0 ? (", cut short: " + describe(err)).c_str() : "");
-    std::fflush(stdout);
-    if (writeFailed || !closed) {
-      status = fail(path, std::strerror(errno));
-      break;
-    }
-  }
-  Socket::close(listener);
+  const int status = serveAll(listener, options);
+  if (listener >= 0) Socket::close(listener);
   return status;
 }
 

@@ -229,8 +229,10 @@ const std::vector<Command>& commands() {
       {"log", "write a line into the shared log",
        "usage: zrutil log [--level E|I] [--source NAME] MESSAGE...\n"
        "  Appends one line to the application directory's Temp/kxLog.log, as the library's\n"
-       "  KX_LOG does (level I and source \"zrutil\" unless given). Fails when the Temp folder\n"
-       "  is missing; the words of MESSAGE are joined by blanks.\n",
+       "  KX_LOG does (level I and source \"zrutil\" unless given); the words of MESSAGE are\n"
+       "  joined by blanks. Fails (status 1, the reason on standard error) when the line was\n"
+       "  not written: the Temp folder is missing, the log is a folder or a symbolic link, the\n"
+       "  disk is full, or the log's mutex cannot be taken.\n",
        runLog},
       {"sysinfo", "the system information block of the log",
        "usage: zrutil sysinfo\n"
@@ -259,13 +261,24 @@ const std::vector<Command>& commands() {
        "                     (tcp only)\n",
        runSend},
       {"receive", "a sink that stores what senders send, for trying a set-up",
-       "usage: zrutil receive --port PORT --out DIR [--bind ADDRESS] [--count N] [--reply TEXT]\n"
+       "usage: zrutil receive --port PORT --out DIR [--bind ADDRESS] [--count N]\n"
+       "                      [--idle SECONDS] [--reply TEXT]\n"
        "  Listens on PORT (0: a free one; the line \"listening on ADDRESS:PORT\" tells which)\n"
        "  and stores the bytes of each connection in a new file of DIR numbered in arrival\n"
-       "  order after those already there (000001.prn, 000002.prn, ...), one line per file.\n"
-       "  Stops after N connections with --count, or at SIGINT or SIGTERM (status 0).\n"
-       "  --bind ADDRESS  the address to listen on (default 0.0.0.0: every IPv4 address)\n"
-       "  --reply TEXT    sent to each sender as it connects, as a device's greeting\n",
+       "  order after those already there (000001.prn, 000002.prn, ...). By default it\n"
+       "  listens on every IPv4 address of the machine, so other machines can send to it;\n"
+       "  --bind 127.0.0.1 keeps it on this machine. Up to 64 connections are served at once,\n"
+       "  so a silent sender holds no other off; further ones wait to be accepted. Each\n"
+       "  file's line, \"PATH: N bytes from ADDRESS\", is printed as its connection ends, with\n"
+       "  the reason when the sender did not end it. Stops after N connections have been\n"
+       "  served with --count, or at SIGINT or SIGTERM (status 0): the open connections end,\n"
+       "  keeping what they sent. A file that cannot be written ends them the same way, with\n"
+       "  status 1.\n"
+       "  --bind ADDRESS    the address to listen on (default 0.0.0.0: every IPv4 address)\n"
+       "  --idle SECONDS    ends a connection that sends nothing for that long, keeping what\n"
+       "                    it sent (default 60)\n"
+       "  --reply TEXT      sent to each sender as it connects, as a device's greeting; a\n"
+       "                    sender that does not read it holds no other off\n",
        runReceive},
       {"colors", "the named inks: built in and from Colors.ini",
        "usage: zrutil colors [--json]\n"

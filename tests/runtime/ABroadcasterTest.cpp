@@ -63,6 +63,28 @@ TEST_F(ABroadcasterTest, ChannelsAndAttachment) {
   EXPECT_EQ(caster.broadcastMessage(2, 0, 0), -1);
 }
 
+// A listener as a host ported from Windows writes it, with the __int64 spelling (Listener
+// above writes long long: both override the one virtual).
+struct WindowsListener : AListener {
+  __int64 receiveMessage(unsigned int, unsigned __int64 wParam, __int64 lParam) override {
+    lastW = wParam;
+    lastL = lParam;
+    return 0;
+  }
+  unsigned __int64 lastW = 0;
+  __int64 lastL = 0;
+};
+
+TEST_F(ABroadcasterTest, BothSpellingsOverrideAndTheParametersKeep64Bits) {
+  WindowsListener w;
+  caster.attachListener(1, &w);
+  caster.attachListener(1, &a);
+  EXPECT_EQ(caster.broadcastMessage(1, 0xFEDCBA9876543210ULL, -0x123456789ALL), 0);
+  EXPECT_EQ(w.lastW, 0xFEDCBA9876543210ULL);
+  EXPECT_EQ(w.lastL, -0x123456789ALL);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a:1:18364758544493064720:-78187493530"}));
+}
+
 TEST_F(ABroadcasterTest, SuspendedListenerHearsNothingUntilResumed) {
   caster.attachListener(1, &a);
   caster.attachListener(1, &b);

@@ -153,7 +153,8 @@ TEST(AProgressReporterTest, StatusPaneStripOrDialogWithoutPane) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->windowFlags() & Qt::FramelessWindowHint) << "a dialog, as style 0";
   }
-  AProgressReporter::SetRectStatusPane(RECT{10, 270, 390, 292});
+  const CRect pane(10, 270, 390, 292);
+  AProgressReporter::SetRectStatusPane(pane);
   {
     ClockedReporter progress(eProgressStatusPane, TRUE, 0, owner.GetSafeHwnd(), TRUE);
     progress.setProgress(nullptr, 10);
@@ -179,7 +180,7 @@ struct TimerScript {
   QString lastText;
 };
 
-long long tick(char16_t** text, int* percent, void* data) {
+__int64 tick(char16_t** text, int* percent, void* data) {
   auto* script = static_cast<TimerScript*>(data);
   ++script->calls;
   if (script->next > 100) {

@@ -22,9 +22,10 @@ constexpr int kH = 200;
 constexpr int kLeft = 26;
 constexpr int kBottom = 226;
 
-// Exposes the protected hit test to the tests.
+// Exposes the protected hit test and plot rectangle to the tests.
 class Editor : public DrawSplineCtrl {
  public:
+  using DrawSplineCtrl::GetViewportRect;
   using DrawSplineCtrl::HitTest;
 };
 
@@ -64,6 +65,16 @@ class DrawSplineCtrlTest : public ::testing::Test {
   int beeps = 0;
   zr::ui::BeepHandler previousBeep;
 };
+
+TEST_F(DrawSplineCtrlTest, ViewportIsTheClientLessTheMargins) {
+  CRect plot;
+  editor.GetViewportRect(plot, DrawSplineCtrl::kMargin, DrawSplineCtrl::kMargin);
+  EXPECT_EQ(plot, CRect(kLeft, 26, kLeft + kW, kBottom));
+  EXPECT_EQ(plot.Width(), kW);
+  EXPECT_EQ(plot.Height(), kH);
+  editor.GetViewportRect(plot, 10, 4);  // marginX left, half of it right; marginY top and bottom
+  EXPECT_EQ(plot, CRect(10, 4, kLeft + kW + 13 - 5, kBottom + 26 - 4));
+}
 
 TEST_F(DrawSplineCtrlTest, DraggingKeepsThePointBetweenItsNeighboursAndInsideThePlot) {
   KXSpline* c = add(new KXSplineCubic(points({{0, 0}, {0.5, 0.5}, {1, 1}})));

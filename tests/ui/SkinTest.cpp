@@ -301,6 +301,9 @@ TEST_F(SkinManagerTest, ImagesWithTheStandByImage) {
 TEST(SkinManagerSingletonTest, OneManagerPerProcess) {
   EXPECT_EQ(ZRGetSkinManager(), ZRGetSkinManager());
   EXPECT_EQ(ZRGetSkinManager(), &ASkinManager::GetInstance());
+  // Named through the base in this executable, a module apart from libzrutil-ui: still the
+  // library's manager, not one made here.
+  EXPECT_EQ(ZRGetSkinManager(), &SingletonEx<ASkinManager>::GetInstance());
 }
 
 TEST(SkinRegistryTest, DefaultSkinInTheSettingsKey) {

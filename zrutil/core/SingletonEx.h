@@ -20,18 +20,23 @@
 template <class T>
 class SingletonEx : public UnCopyable, public UnMoveable {
  public:
-  /// The instance, created with `new T` on the first call.
-  static T& GetInstance() {
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (!mInstance) mInstance.reset(new T);
-    return *mInstance;
-  }
+  /// The instance, created with `new T` on the first call. A class whose instance must be one
+  /// for the whole process, whatever module asks, declares an explicit specialisation of this
+  /// member and defines it (exported) in its library as `return instance();`: the storage below
+  /// is otherwise instantiated again in each module that calls GetInstance.
+  static T& GetInstance() { return instance(); }
 
  protected:
   SingletonEx() = default;
   ~SingletonEx() override = default;
 
  private:
+  static T& instance() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (!mInstance) mInstance.reset(new T);
+    return *mInstance;
+  }
+
   static inline std::unique_ptr<T> mInstance;
   static inline std::mutex mMutex;
 };

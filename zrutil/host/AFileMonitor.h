@@ -24,6 +24,7 @@
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CFileStatus.h"
 #include "zrutil/platform/CString.h"
+#include "zrutil/platform/CTimeSpan.h"
 #include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/platform/ZRExport.h"
@@ -48,8 +49,8 @@ class ZR_API AFileMonitor {
   static constexpr unsigned st_nFileChangedMsgID = 2258;
   /// Quiet time, after a modification, before a change of time alone counts.
   static constexpr int st_nFileUpdateDelayInSeconds = 1;
-  /// The same delay as a time span, in seconds.
-  static constexpr long long st_FileUpdateDelayTimeSpan = st_nFileUpdateDelayInSeconds;
+  /// The same delay as a time span.
+  static constexpr CTimeSpan st_FileUpdateDelayTimeSpan{st_nFileUpdateDelayInSeconds};
   /// Polling period of the worker.
   static constexpr unsigned st_nScanPeriodInMilliseconds = 1000;
 

@@ -1,7 +1,8 @@
 // UTMisc: small system tasks the applications share: a delay that keeps windows alive, random
 // identifiers, a fixed date format, recursive file listing and deletion, key=value option
 // lists, string replacement, the monitor's display scale, finding running programs and
-// bringing them forward, opening the default web browser, and processor and system questions.
+// bringing them forward, opening the default web browser, and processor and system questions;
+// and, declared in AUnzip.h and included here, unpacking a zip archive (unZipFileUtil).
 //
 //   AString id;  ZRGenerateID(id);                          // "3f0c5a1e-8b2d-4c7e-9a41-..."
 //   if (isAppRunning(AFilePath(u"/opt/app/bin/server"))) BringProcessToForeground(pid);
@@ -15,6 +16,7 @@
 
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/AString.h"
+#include "zrutil/host/AUnzip.h"  // unZipFileUtil
 #include "zrutil/persist/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"
 #include "zrutil/runtime/KXThread.h"  // IsMainThread

@@ -1,5 +1,6 @@
 // RECT: the platform's integer rectangle, four signed 32-bit coordinates in the order left, top,
-// right, bottom, as code ported from Windows expects it (aggregate initialisation).
+// right, bottom, as code ported from Windows expects it (aggregate initialisation), with its
+// pointer names LPRECT and LPCRECT. CRect (CRect.h) adds the framework's members.
 //
 //   RECT r{0, 0, 640, 480};
 #pragma once
@@ -22,3 +23,8 @@ struct RECT {
   int32_t bottom;  ///< y of the bottom edge
   ///@}
 };
+
+/// A pointer to a rectangle, as the Windows interfaces take one to fill in.
+using LPRECT = RECT*;
+/// A pointer to a rectangle that is only read.
+using LPCRECT = const RECT*;

@@ -1,9 +1,10 @@
-// WinTypes: the Windows integer types, TRUE/FALSE, the colour helpers, HANDLE and the window
-// handle, for code ported from Windows. Every type keeps its Windows size: DWORD, LONG and ULONG
-// are 32 bits here too (the Linux `long` and `unsigned long` are 64), so members declared with
-// them keep their layout and their 4-byte archive form.
+// WinTypes: the Windows integer types (with __int64), TRUE/FALSE, the colour helpers, HANDLE and
+// the window handle, for code ported from Windows. Every type keeps its Windows size: DWORD, LONG
+// and ULONG are 32 bits here too (the Linux `long` and `unsigned long` are 64), so members declared
+// with them keep their layout and their 4-byte archive form.
 //
 //   DWORD flags = 0;  LONG offset = -1;  COLORREF red = RGB(255, 0, 0);  BYTE r = GetRValue(red);
+//   unsigned __int64 total = 0;   // unsigned long long
 //   HWND owner = nullptr;   // a window handle, as the window layer hands it out
 #pragma once
 /// \file
@@ -22,6 +23,13 @@ using ULONG = unsigned int;            ///< 32 bits, unsigned (not the 64-bit `u
 using LONGLONG = long long;            ///< 64 bits, signed
 using ULONGLONG = unsigned long long;  ///< 64 bits, unsigned
 ///@}
+#ifndef __int64
+/// The compiler's 64-bit integer under its Windows name: `long long`, the very type the library's
+/// signatures use, so an override written with either spelling overrides. A macro rather than a
+/// typedef, because ported code writes `unsigned __int64` and `signed __int64`, which only a
+/// plain type keyword can follow.
+#define __int64 long long
+#endif
 /// Integers as wide as a pointer: timer identifiers, a modal dialog's result.
 using INT_PTR = long long;
 /// The unsigned integer as wide as a pointer.
@@ -50,8 +58,8 @@ struct HWND__;
 typedef HWND__* HWND;
 
 static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(LONG) == 4 &&
-                  sizeof(ULONG) == 4 && sizeof(LONGLONG) == 8 && sizeof(INT_PTR) == sizeof(void*) &&
-                  sizeof(UINT_PTR) == sizeof(void*),
+                  sizeof(ULONG) == 4 && sizeof(LONGLONG) == 8 && sizeof(__int64) == 8 &&
+                  sizeof(INT_PTR) == sizeof(void*) && sizeof(UINT_PTR) == sizeof(void*),
               "the Windows integer types keep their Windows sizes");
 
 // Macros, as on Windows; another header that defined them first (GLib does the same) wins with the

@@ -114,8 +114,8 @@ int ABroadcaster::detachListener(unsigned int channel, AListener* listener) {
   return 1;
 }
 
-long long ABroadcaster::broadcastMessage(unsigned int channel, unsigned long long wParam,
-                                         long long lParam) {
+__int64 ABroadcaster::broadcastMessage(unsigned int channel, unsigned __int64 wParam,
+                                       __int64 lParam) {
   const POSITION cpos = findChannel(channel);
   if (cpos == nullptr) return -1;
   Channel* ch = channelAt(m_channels, cpos);

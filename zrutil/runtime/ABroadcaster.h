@@ -3,7 +3,7 @@
 // channel that is not suspended, in attachment order, on the caller's thread.
 //
 //   class Ruler : public AListener {
-//     long long receiveMessage(unsigned ch, unsigned long long w, long long l) override;
+//     __int64 receiveMessage(unsigned ch, unsigned __int64 w, __int64 l) override;
 //   };
 //   doc.attachListener(kUnitsChanged, &ruler);  doc.broadcastMessage(kUnitsChanged, 0, 0);
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/APtrList.h"
+#include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/ZRExport.h"
 
 /// A receiver of broadcasts. It does not know the broadcasters it is attached to: detach it
@@ -28,9 +29,9 @@ class ZR_API AListener {
   virtual ~AListener();
 
   /// Called for each broadcast on an attached channel while listening; the result is not
-  /// used. An exception it throws is logged and does not stop the broadcast.
-  virtual long long receiveMessage(unsigned int channel, unsigned long long wParam,
-                                   long long lParam) = 0;
+  /// used. An exception it throws is logged and does not stop the broadcast. `__int64` is
+  /// `long long`: an override may spell it either way.
+  virtual __int64 receiveMessage(unsigned int channel, unsigned __int64 wParam, __int64 lParam) = 0;
 
   /// Suspensions count: each suspendListening needs its resumeListening.
   void suspendListening() { ++m_suspendCount; }
@@ -78,8 +79,7 @@ class ZR_API ABroadcaster {
   /// Calls receiveMessage(channel, wParam, lParam) on each attached listener that is
   /// listening. 0, or -1 when there is no such channel. Exceptions of listeners are caught and
   /// logged (level 'E'); a framework exception (CException*) is deleted.
-  virtual long long broadcastMessage(unsigned int channel, unsigned long long wParam,
-                                     long long lParam);
+  virtual __int64 broadcastMessage(unsigned int channel, unsigned __int64 wParam, __int64 lParam);
 
  protected:
   /// The channel's position in the channel list, or null.

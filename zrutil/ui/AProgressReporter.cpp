@@ -252,7 +252,7 @@ void AProgressReporter::onTimer() {
   if (!timerCallback) return;
   char16_t* text = nullptr;
   int percent = 0;
-  const long long status = timerCallback(&text, &percent, timerUserData);
+  const __int64 status = timerCallback(&text, &percent, timerUserData);
   AString shown;
   if (text) {
     shown = AString(text);
@@ -284,7 +284,7 @@ void AProgressReporter::setTitle(const AString& title) {
   if (m_dialog && m_style == eProgressDialog) m_dialog->SetWindowText(m_title);
 }
 
-void AProgressReporter::SetRectStatusPane(const RECT& rect) {
+void AProgressReporter::SetRectStatusPane(const CRect& rect) {
   g_statusPane = rect;
 }
 

@@ -25,7 +25,7 @@
 
 #include "zrutil/core/AString.h"
 #include "zrutil/platform/CObject.h"
-#include "zrutil/platform/RECT.h"
+#include "zrutil/platform/CRect.h"
 #include "zrutil/platform/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
@@ -45,7 +45,7 @@ enum ProgressStyle {
 
 /// The timer style's callback: may set *text to a text it allocated with new[] (the reporter
 /// shows and frees it) and *percent; returns -1 to cancel, -2 to finish, anything else to go on.
-using ProgressTimerCallback = long long (*)(char16_t** text, int* percent, void* userData);
+using ProgressTimerCallback = __int64 (*)(char16_t** text, int* percent, void* userData);
 
 /// Belongs to the GUI thread (it makes windows and processes that thread's events); needs a
 /// QApplication.
@@ -107,7 +107,7 @@ class ZR_UI_API AProgressReporter : public CObject {
   void setCancelAsOK(int cancelAsOk) { m_cancelAsOk = cancelAsOk; }
   /// The status pane of style 1, in the owner's client coordinates (all 0: none, and style 1
   /// then behaves as style 0). Process-wide.
-  static void SetRectStatusPane(const RECT& rect);
+  static void SetRectStatusPane(const CRect& rect);
 
   /// The timer style's interval (milliseconds), user data and callback; all 0 at first.
   unsigned int timerInterval = 0;

@@ -209,6 +209,12 @@ SkinInfo ASkinManager::makeSkinInfo(const ASkin& skin) {
   return info;
 }
 
+// The one instance of the process, in this library's SingletonEx storage (see the header).
+template <>
+ASkinManager& SingletonEx<ASkinManager>::GetInstance() {
+  return instance();
+}
+
 ASkinManager& ASkinManager::GetInstance() {
   return SingletonEx<ASkinManager>::GetInstance();
 }

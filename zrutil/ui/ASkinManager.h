@@ -67,8 +67,8 @@ class ZR_UI_API ASkinManager : public AObList, public SingletonEx<ASkinManager> 
   /// Unloads the plug-in, frees the skins.
   ~ASkinManager() override;
 
-  /// The process's manager (made on first use). Declared here so that the one instance lives in
-  /// this library: SingletonEx's own storage would be instantiated again in each caller's module.
+  /// The process's manager (made on first use). The base's GetInstance and ZRGetSkinManager
+  /// return the same one, in every module.
   static ASkinManager& GetInstance();
 
   /// Selects the first skin whose display name equals `name` exactly; an unknown name keeps the
@@ -125,7 +125,18 @@ class ZR_UI_API ASkinManager : public AObList, public SingletonEx<ASkinManager> 
   void (*m_setSkinInfo)(SkinInfo*) = nullptr;
 };
 
-/// The process's skin manager (made on first use).
+// SingletonEx<ASkinManager>::GetInstance(), for code that names the singleton base, is defined in
+// libzrutil-ui, so that every module reaches the one manager kept there (the template's own
+// definition would keep a second one in each calling module). Doxygen cannot place an explicit
+// specialisation of a member, so it stays out of the reference; ASkinManager::GetInstance and
+// ZRGetSkinManager say it.
+/// \cond
+template <>
+ZR_UI_API ASkinManager& SingletonEx<ASkinManager>::GetInstance();
+/// \endcond
+
+/// The process's skin manager (made on first use): the one ASkinManager::GetInstance and
+/// SingletonEx<ASkinManager>::GetInstance return, whatever module asks.
 ZR_UI_API ASkinManager* ZRGetSkinManager();
 
 /// Two background colours of the application's style: the palette's window colour and its

@@ -171,7 +171,7 @@ void DrawSplineCtrl::repaint() {
 
 // --- Geometry and hit-testing ---
 
-void DrawSplineCtrl::GetViewportRect(RECT& rect, const int& marginX, const int& marginY) {
+void DrawSplineCtrl::GetViewportRect(CRect& rect, const int& marginX, const int& marginY) {
   GetClientRect(&rect);
   rect.left += marginX;
   rect.right -= marginX / 2;

@@ -14,6 +14,7 @@
 
 #include "zrutil/curves/KXSplineLine.h"
 #include "zrutil/curves/UndoSpline.h"
+#include "zrutil/platform/CRect.h"
 #include "zrutil/ui/AControlWnd.h"
 
 class KXSpline;
@@ -102,7 +103,7 @@ class ZR_UI_API DrawSplineCtrl : public AControlWnd {
   int HitTest(int px, int py, KXSpline*& curve, KXSplinePoint*& point);
   /// The plot rectangle: the client rectangle less `marginX` left, `marginX` / 2 right and
   /// `marginY` top and bottom.
-  void GetViewportRect(RECT& rect, const int& marginX, const int& marginY);
+  void GetViewportRect(CRect& rect, const int& marginX, const int& marginY);
   /// The curve colour of the first entry whose curve equals `curve` (by value), or 0.
   unsigned long GetSplineColor(KXSpline* curve);
   /// Asks for a leave notification when the mouse goes (the widget always gives one).

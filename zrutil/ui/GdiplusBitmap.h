@@ -1,7 +1,12 @@
 // Gdiplus::Bitmap: the image type that the skins hand to their hosts, under the name host code
 // ported from Windows calls. A thin holder of a QImage: hosts draw it with QPainter (image()).
 //
-//   Gdiplus::Bitmap* b = ZRGetSkinManager()->getImage(u"button_", u"ok.png");
+//   // The two names are a folder of the selected skin and a file in it: <skin>/buttons/ok.png,
+//   // or when that file is missing the stand-by image dummy_icon.png of the skins folder
+//   // (<application folder>/AppData/Skins). Null without a selected skin, when neither file
+//   // exists, or when the one found is no readable image. The skin owns the bitmap and keeps it
+//   // as long as it lives (the same names give the same bitmap again): never delete it.
+//   Gdiplus::Bitmap* b = ZRGetSkinManager()->getImage(u"buttons", u"ok.png");
 //   if (b) painter.drawImage(0, 0, b->image());
 #pragma once
 /// \file

@@ -1,13 +1,16 @@
 // A host application's code as it reads after porting from Windows: a framework-style document
 // with CString members and Windows integer types, colours, files opened by CString, an archive
 // of DWORD/LONG/long long/size_t/time_t members that knows its document, a string map walked
-// through getData(), a spreadsheet writer
-// handed around by copy, and its own file classes overriding the library's virtual members.
+// through getData(), a spreadsheet writer handed around by copy, its own file classes overriding
+// the library's virtual members, CRect where RECTs are taken, a listener written with __int64,
+// CTimeSpan against the file monitor's quiet time, and (job_unpacking.cpp) a job package
+// unpacked by code that includes only UTMisc.h.
 // It has to compile unchanged with g++ and clang at -Wall -Wextra -Werror; main() checks what
 // the lines mean and returns non-zero on the first surprise.
 #include <zrutil/zrutil.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -21,6 +24,13 @@ class AOSDocument {
 namespace {
 
 int g_failures = 0;
+
+}  // namespace
+
+// In job_unpacking.cpp: unpacks a small job package into `folder` and reads its ticket back.
+bool jobPackageUnpacks(const char16_t* folder);
+
+namespace {
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -239,6 +249,86 @@ void writers(const CString& folder) {
   std::remove(path.c_str());
 }
 
+// ---- Rectangles, 64-bit messages and time spans ----
+
+// Windows-style helpers of the host: one fills a rectangle given by pointer, one reads it.
+void GetPaneRect(LPRECT rect) {
+  *rect = RECT{10, 270, 390, 292};
+}
+int AreaOf(const RECT& rect) {
+  return (rect.right - rect.left) * (rect.bottom - rect.top);
+}
+
+void rectangles() {
+  CRect pane, byAddress;
+  GetPaneRect(pane);  // through operator LPRECT
+  GetPaneRect(&byAddress);
+  check(pane == byAddress && pane.Width() == 380 && pane.Height() == 22,
+        "CRect filled through LPRECT and RECT*");
+  check(AreaOf(pane) == 380 * 22, "CRect as a const RECT&");
+  check(pane.PtInRect(POINT{10, 270}) && !pane.PtInRect(POINT{390, 280}) &&
+            !pane.PtInRect(POINT{200, 292}),
+        "PtInRect: left and top inside, right and bottom outside");
+  pane.DeflateRect(2, 2);
+  const RECT inner{12, 272, 388, 290};
+  check(pane == inner && inner == pane && pane != byAddress, "DeflateRect and comparisons");
+  pane.OffsetRect(-12, -272);
+  pane.InflateRect(1, 1);
+  check(pane == CRect(-1, -1, 377, 19), "OffsetRect and InflateRect");
+  check(CRect().IsRectEmpty() && CRect(5, 5, 5, 9).IsRectEmpty() && !pane.IsRectEmpty(),
+        "IsRectEmpty");
+}
+
+// A view of the host that hears its document's broadcasts, written as on Windows.
+class CJobView : public AListener {
+ public:
+  unsigned int m_nChannel = 0;
+  unsigned __int64 m_wParam = 0;
+  __int64 m_lParam = 0;
+  __int64 receiveMessage(unsigned int channel, unsigned __int64 wParam, __int64 lParam) override {
+    m_nChannel = channel;
+    m_wParam = wParam;
+    m_lParam = lParam;
+    return 0;
+  }
+};
+
+void broadcasts() {
+  ABroadcaster document;
+  CJobView view;
+  document.attachListener(7, &view);
+  const unsigned __int64 wParam = 0xFEDCBA9876543210ULL;
+  const __int64 lParam = -5'000'000'000LL;
+  check(document.broadcastMessage(7, wParam, lParam) == 0 && view.m_nChannel == 7 &&
+            view.m_wParam == wParam && view.m_lParam == lParam,
+        "a listener written with __int64 overrides and gets 64-bit parameters");
+  check(sizeof(__int64) == 8 && static_cast<unsigned __int64>(-1) == 0xFFFFFFFFFFFFFFFFULL &&
+            static_cast<signed __int64>(wParam) < 0,
+        "__int64, unsigned __int64 and signed __int64");
+  document.detachListener(7, &view);
+}
+
+void timeSpans() {
+  check(AFileMonitor::st_FileUpdateDelayTimeSpan.GetTotalSeconds() ==
+                AFileMonitor::st_nFileUpdateDelayInSeconds &&
+            AFileMonitor::st_FileUpdateDelayTimeSpan == CTimeSpan(0, 0, 0, 1),
+        "the monitor's quiet time as a CTimeSpan");
+  const time_t modified = 1'700'000'000;
+  time_t now = modified + 1;
+  const bool settledAfterOne = now - modified > AFileMonitor::st_FileUpdateDelayTimeSpan;
+  now = modified + 2;
+  const bool settledAfterTwo = now - modified > AFileMonitor::st_FileUpdateDelayTimeSpan;
+  check(!settledAfterOne && settledAfterTwo, "a file's age compared with the quiet time");
+
+  const CTimeSpan job(0, 1, 30, 15);
+  check(job.GetTotalSeconds() == 5415 && job.GetTotalMinutes() == 90 && job.GetDays() == 0 &&
+            job.GetHours() == 1 && job.GetMinutes() == 30 && job.GetSeconds() == 15,
+        "CTimeSpan parts");
+  check(job + CTimeSpan(0, 0, 0, 45) == CTimeSpan(0, 1, 31, 0) && job - 15 < job &&
+            CTimeSpan(1, 0, 0, 0).GetTotalHours() == 24,
+        "CTimeSpan sums and comparisons");
+}
+
 }  // namespace
 
 int main() {
@@ -256,6 +346,10 @@ int main() {
   files(folder);
   maps();
   writers(folder);
+  rectangles();
+  broadcasts();
+  timeSpans();
+  check(jobPackageUnpacks(folder), "unZipFileUtil through UTMisc.h");
 
   AFilePath tree(folder);
   AFile::RecursiveDelete(tree);

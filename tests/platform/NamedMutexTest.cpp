@@ -1,20 +1,43 @@
-// Named mutexes: where the lock files live, how names become file names (long ones too),
-// failures to make the lock file, exclusion of another process, and a forked child's unlock.
+// Named mutexes: where the shared objects live, how names become file names (long ones too),
+// objects that cannot be made or are refused, exclusion of other threads and processes, holders
+// that die while holding, processes that start at once, and a forked child's unlock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "support/ScratchDir.h"
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/NamedMutex.h"
 
 using zr::platform::NamedMutex;
 
 namespace {
+
+// Collects diagnostic lines.
+struct Lines : zr::platform::DiagnosticSink {
+  void write(std::string_view line) override {
+    std::lock_guard guard(mutex);
+    lines.emplace_back(line);
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
 
 TEST(NamedMutexTest, LockFolderIsPrivate) {
   ScratchDir scratch;
@@ -27,9 +50,9 @@ TEST(NamedMutexTest, LockFolderIsPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     NamedMutex m("KX_LOG");
-    EXPECT_EQ(m.lockFilePath(), base + "/zrutil/KX_LOG.lock");
+    EXPECT_EQ(m.lockFilePath(), base + "/zrutil/KX_LOG.mutex");
     NamedMutex odd("a/b c");
-    EXPECT_EQ(odd.lockFilePath(), base + "/zrutil/a%2Fb%20c.lock");
+    EXPECT_EQ(odd.lockFilePath(), base + "/zrutil/a%2Fb%20c.mutex");
     ASSERT_EQ(stat(m.lockFilePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
@@ -69,10 +92,140 @@ TEST(NamedMutexTest, HolderDeathReleasesTheLock) {
   kill(child, SIGKILL);
   int status;
   waitpid(child, &status, 0);
+  auto lines = std::make_shared<Lines>();
+  auto previous = zr::platform::DiagnosticSink::install(lines);
   EXPECT_TRUE(m.try_lock());
   m.unlock();
+  m.lock();  // handed over once: a plain lock now
+  m.unlock();
+  zr::platform::DiagnosticSink::install(previous);
+  ASSERT_EQ(lines->lines.size(), 1u);
+  EXPECT_NE(lines->lines[0].find("\"zrutil-test-death\": its holder died"), std::string::npos)
+      << lines->lines[0];
   close(ready[0]);
   close(ready[1]);
+}
+
+// A thread that ends while holding the mutex hands it over as abandoned to the next locker,
+// in its own process as in another.
+TEST(NamedMutexTest, AThreadThatEndsHoldingItHandsItOver) {
+  ScratchDir scratch;
+  ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
+  NamedMutex m("zrutil-test-thread-end");
+  auto lines = std::make_shared<Lines>();
+  auto previous = zr::platform::DiagnosticSink::install(lines);
+  std::thread([&] { m.lock(); }).join();  // ends holding it
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(m.try_lock() ? 0 : 1);  // not the parent's thread: taken over
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  m.lock();  // the child ended holding it too
+  m.unlock();
+  zr::platform::DiagnosticSink::install(previous);
+  EXPECT_EQ(lines->lines.size(), 1u) << "the parent's own take-over";
+}
+
+// What lies at an object's path is used only when it is this user's regular file of the
+// object's size and layout; anything else is refused, never used or changed.
+TEST(NamedMutexTest, ForeignObjectsAreRefused) {
+  ScratchDir scratch;
+  ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
+  const std::string dir = NamedMutex::lockDirectory();
+  ASSERT_FALSE(dir.empty());
+  NamedMutex model("model");  // a real object, to copy and spoil
+  ASSERT_FALSE(model.lockFilePath().empty());
+  struct stat st;
+  ASSERT_EQ(stat(model.lockFilePath().c_str(), &st), 0);
+  const size_t size = static_cast<size_t>(st.st_size);
+  const auto writeFile = [](const std::string& path, const std::string& bytes, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    chmod(path.c_str(), mode);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    int error;
+  } rows[] = {
+      {"link",
+       [&](const std::string& p) { (void)!symlink(model.lockFilePath().c_str(), p.c_str()); },
+       ELOOP},
+      {"short", [&](const std::string& p) { writeFile(p, "ZRMUTEX", 0600); }, EINVAL},
+      {"zeros", [&](const std::string& p) { writeFile(p, std::string(size, '\0'), 0600); }, EINVAL},
+      {"shared", [&](const std::string& p) { writeFile(p, std::string(size, '\0'), 0644); },
+       EINVAL},
+      {"fifo", [&](const std::string& p) { mkfifo(p.c_str(), 0600); }, EINVAL},
+  };
+  for (const auto& row : rows) {
+    const std::string path = dir + "/" + row.name + ".mutex";
+    row.make(path);
+    struct stat before;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0) << row.name;
+    NamedMutex m(row.name);
+    EXPECT_EQ(m.lockFilePath(), "") << row.name;
+    try {
+      m.lock();
+      ADD_FAILURE() << row.name << ": used";
+      m.unlock();
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), row.error) << row.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    struct stat after;
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << row.name;
+    EXPECT_EQ(after.st_size, before.st_size) << row.name << ": changed";
+  }
+}
+
+// Processes that make the same new mutex at the same moment all get the one mutex, and it
+// excludes: no increment of a shared counter is lost.
+TEST(NamedMutexTest, ProcessesThatStartAtOnceShareOneMutex) {
+  ScratchDir scratch;
+  ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
+  const std::string counter = scratch.path() + "/counter";
+  std::ofstream(counter) << 0;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  constexpr int kProcesses = 8, kRounds = 100;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // all start when the pipe closes
+      try {
+        NamedMutex m("zrutil-test-at-once");
+        for (int r = 0; r < kRounds; ++r) {
+          std::lock_guard guard(m);
+          long value = 0;
+          std::ifstream(counter) >> value;
+          std::ofstream(counter) << value + 1;
+        }
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  long value = 0;
+  std::ifstream(counter) >> value;
+  EXPECT_EQ(value, kProcesses * kRounds);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(NamedMutex::lockDirectory())) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"zrutil-test-at-once.mutex"}) << "a temporary was left";
 }
 
 TEST(NamedMutexTest, LongNamesGetAFixedLengthFileThatStillExcludes) {
@@ -81,10 +234,10 @@ TEST(NamedMutexTest, LongNamesGetAFixedLengthFileThatStillExcludes) {
   const std::string dir = scratch.path() + "/zrutil/";
   std::string cjk;
   for (int i = 0; i < 30; ++i) cjk += "\xE6\xBC\xA2";  // 30 CJK characters, 270 bytes as %XX
-  const std::string fits(250, 'a');                    // "aaa....lock" is 255 bytes: kept
+  const std::string fits(249, 'a');                    // "aaa....mutex" is 255 bytes: kept
 
   NamedMutex a(cjk), b(cjk), other(cjk + "x"), plain(fits);
-  EXPECT_EQ(plain.lockFilePath(), dir + fits + ".lock");
+  EXPECT_EQ(plain.lockFilePath(), dir + fits + ".mutex");
   ASSERT_FALSE(a.lockFilePath().empty());
   const std::string file = a.lockFilePath().substr(dir.size());
   EXPECT_LE(file.size(), 255u);
@@ -95,11 +248,19 @@ TEST(NamedMutexTest, LongNamesGetAFixedLengthFileThatStillExcludes) {
   struct stat st;
   EXPECT_EQ(stat(a.lockFilePath().c_str(), &st), 0);
 
-  // Two descriptions of one lock file exclude each other, in one process as in two.
+  // Two objects of one name are one mutex: the holding thread may take it through either, any
+  // other thread is excluded through both.
   a.lock();
-  EXPECT_FALSE(b.try_lock());
-  EXPECT_TRUE(other.try_lock());
-  other.unlock();
+  EXPECT_TRUE(b.try_lock());
+  b.unlock();
+  bool otherThreadGotIt = true, otherName = false;
+  std::thread([&] {
+    otherThreadGotIt = b.try_lock();
+    otherName = other.try_lock();
+    if (otherName) other.unlock();
+  }).join();
+  EXPECT_FALSE(otherThreadGotIt);
+  EXPECT_TRUE(otherName);
   a.unlock();
   EXPECT_TRUE(b.try_lock());
   b.unlock();
@@ -108,8 +269,8 @@ TEST(NamedMutexTest, LongNamesGetAFixedLengthFileThatStillExcludes) {
 TEST(NamedMutexTest, ALockFileThatCannotBeMadeIsAnError) {
   ScratchDir scratch;
   ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
-  const std::string blocker = NamedMutex::lockDirectory() + "/blocked.lock";
-  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);  // a folder where the lock file goes
+  const std::string blocker = NamedMutex::lockDirectory() + "/blocked.mutex";
+  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);  // a folder where the shared object goes
 
   NamedMutex m("blocked");
   EXPECT_EQ(m.lockFilePath(), "");
@@ -119,7 +280,7 @@ TEST(NamedMutexTest, ALockFileThatCannotBeMadeIsAnError) {
     m.lock();
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code().value(), EISDIR);
-    EXPECT_NE(std::string(e.what()).find("blocked.lock"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("blocked.mutex"), std::string::npos) << e.what();
   }
   // Nothing was left held: once the folder is gone the mutex works.
   ASSERT_EQ(rmdir(blocker.c_str()), 0);
@@ -132,7 +293,7 @@ TEST(NamedMutexTest, ForkedChildNeverReleasesItsParentsLock) {
   ScratchDir scratch;
   ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
   NamedMutex m("zrutil-test-fork");
-  NamedMutex second("zrutil-test-fork");  // another description of the same lock file
+  NamedMutex second("zrutil-test-fork");  // another object of the same name
   m.lock();
   int results[2];
   ASSERT_EQ(pipe(results), 0);
@@ -155,10 +316,15 @@ TEST(NamedMutexTest, ForkedChildNeverReleasesItsParentsLock) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(std::string(report, 2), "FF");  // the child was excluded
-  EXPECT_FALSE(second.try_lock());          // and the parent still holds the lock
+  bool taken = true;
+  std::thread([&] { taken = second.try_lock(); }).join();
+  EXPECT_FALSE(taken);  // and the parent still holds the lock
   m.unlock();
-  EXPECT_TRUE(second.try_lock());
-  second.unlock();
+  std::thread([&] {
+    taken = second.try_lock();
+    if (taken) second.unlock();
+  }).join();
+  EXPECT_TRUE(taken);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -28,11 +31,29 @@
 
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/NamedMutex.h"
+#include "zrutil/runtime/KXThread.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Collects diagnostic lines.
+struct DiagnosticLines : zr::platform::DiagnosticSink {
+  void write(std::string_view line) override {
+    std::lock_guard guard(mutex);
+    lines.emplace_back(line);
+  }
+  int count(std::string_view part) {
+    std::lock_guard guard(mutex);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -413,6 +434,78 @@ TEST_F(LogTest, AProcessKilledBetweenHelperAndLogDoesNotStopTheOthers) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(" | other.cpp |still logging"), std::string::npos);
   EXPECT_NE(lines[1].find(" | self.cpp |and here"), std::string::npos);
+}
+
+// The holder of the log's mutex forked a child (without exec) and was then killed: the child,
+// still running, holds nothing, and the next line of another process is written at once.
+TEST_F(LogTest, AChildOutlivingAKilledHolderHoldsNothing) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    KX_LOG::KXLogHelper("holder.cpp", 1, 'E');
+    const pid_t child = fork();
+    if (child == 0) {
+      for (;;) pause();
+    }
+    (void)!write(ready[1], &child, sizeof child);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  pid_t child = 0;
+  ASSERT_EQ(read(ready[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(ready[0]);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  const int status = inChild([] {
+    alarm(5);  // a line that waits for the child's life would end here
+    KX_LOG::KXLogHelper("other.cpp", 2, 'I').Log("written while the child lives");
+    return KX_LOG::LastError();
+  });
+  kill(child, SIGKILL);
+  EXPECT_EQ(status, 0) << "-14: the line waited for the holder's child";
+  std::vector<std::string> lines = linesOf(logPath());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" | other.cpp |written while the child lives"), std::string::npos);
+}
+
+// A thread deleted (or ending) between KXLogHelper and Log hands the log's mutex over: the other
+// threads of its process and other processes write their lines, and a diagnostic line says
+// once that a holder died.
+TEST_F(LogTest, AThreadDeletedWhileHoldingTheLogStopsNobody) {
+  const int status = inChild([this] {
+    alarm(10);  // a line that waits for the dead thread would end here
+    auto lines = std::make_shared<DiagnosticLines>();
+    zr::platform::DiagnosticSink::install(lines);
+    std::atomic<bool> holding{false};
+    auto* t = new KXSimpleThread(
+        [](KXThread&, void* p) {
+          KX_LOG::KXLogHelper("thread.cpp", 1, 'I');  // never followed by its Log
+          static_cast<std::atomic<bool>*>(p)->store(true);
+          for (;;) pause();
+          return 0;
+        },
+        &holding, nullptr, THREAD_PRIORITY_NORMAL);
+    t->Resume();
+    while (!holding) usleep(1000);
+    t->DeleteThread(1);  // logs its end once the thread is gone
+    KX_LOG::KXLogHelper("main.cpp", 2, 'I').Log("after the thread");
+    if (KX_LOG::LastError() != 0) return 2;
+    if (inChild([] {
+          KX_LOG::KXLogHelper("child.cpp", 3, 'I').Log("in another process");
+          return KX_LOG::LastError();
+        }) != 0) {
+      return 3;
+    }
+    return lines->count("its holder died") == 1 ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0) << "-14: a line waited for the deleted thread; 4: no single diagnostic";
+  const std::string text = readAll(logPath());
+  for (const char* line :
+       {"|Delete thread ", "| main.cpp |after the thread", "| child.cpp |in another process"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
 }
 
 TEST(LogSysInfoTest, WriteSysInfoWritesTheBlockToAnOpenFile) {

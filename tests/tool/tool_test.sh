@@ -318,9 +318,9 @@ case "$case_name" in
     grep -qaE '^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} \| E \| 0 \| [0-9]+ \| [0-9]+ \| print\.sh \|job 12 failed'$'\r''$' "$log" ||
       fail "line: $(tail -2 "$log" | od -c | head)"
     grep -qaE '\| I \| 0 \| [0-9]+ \| [0-9]+ \| zrutil \|second'$'\r''$' "$log" || fail "default level/source"
-    # A lock file that cannot be made (a folder stands in its place) drops the line; nothing
+    # A mutex object that cannot be made (a folder stands in its place) drops the line; nothing
     # throws, and the command says the line was not written.
-    mkdir -m 700 runtime && mkdir -p runtime/zrutil/KX_LOG.lock
+    mkdir -m 700 runtime && mkdir -p runtime/zrutil/KX_LOG.mutex
     XDG_RUNTIME_DIR=$work/runtime expect_status 1 "$zrutil" log "no lock file"
     ! grep -q 'no lock file' "$log" || fail "a line was written without the lock"
     grep -q 'the line was not written' err.txt || fail "no reason: $(cat err.txt)"

@@ -1,10 +1,15 @@
-// Named mutexes over lock files with open-file-description locks.
+// Named mutexes: robust, process-shared pthread mutexes in small shared-memory objects of the
+// user, made race-free by building each object aside and linking it into place.
 #include "zrutil/platform/NamedMutex.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,32 +17,42 @@
 #include <memory>
 #include <system_error>
 
+#include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/SystemInfo.h"
+#include "zrutil/platform/Random.h"
+
+namespace zr::detail {
+
+// The shared object: a header that says what it is, then the mutex. Its size is part of the
+// check, so an object of another layout (another build, another architecture) is refused.
+struct NamedMutexObject {
+  char magic[8];
+  uint32_t version;
+  uint32_t size;
+  pthread_mutex_t mutex;
+};
+
+}  // namespace zr::detail
 
 namespace zr::platform {
 
-// The in-process half of a named mutex, belonging to one process: a child made by fork gets a
-// new one, since the threads that held the parent's did not come along.
-struct NamedMutex::Local {
-  explicit Local(pid_t p) : pid(p) {}
-  const pid_t pid;
-  std::recursive_mutex mutex;
-  int depth = 0;  // recursion depth of the holding thread, guarded by mutex
-};
+using Shared = zr::detail::NamedMutexObject;
 
 namespace {
+
+constexpr char kMagic[8] = {'Z', 'R', 'M', 'U', 'T', 'E', 'X', '\0'};
+constexpr uint32_t kLayoutVersion = 1;
 
 constexpr size_t kMaxFileName = 255;  // NAME_MAX of the usual file systems
 constexpr size_t kReadablePart = 64;  // text kept at the start of a digest file name
 
-// A folder we may keep lock files in, made when missing: a real directory (not a link), owned
-// by us, that no other user can write.
+// A folder we may keep the shared objects in, made when missing: a real directory (not a link),
+// owned by us, that no other user can write.
 bool usePrivateDirectory(const std::string& dir) {
   return FileSystem::makePrivateDirectory(dir) == 0 && FileSystem::isPrivateDirectory(dir);
 }
 
-// FNV-1a with 128 bits: a digest that tells the lock files of long names apart.
+// FNV-1a with 128 bits: a digest that tells the objects of long names apart.
 std::string digest128(std::string_view text) {
   unsigned __int128 hash =
       (static_cast<unsigned __int128>(0x6c62272e07bb0142ull) << 64) | 0x62b821756295c58dull;
@@ -52,9 +67,9 @@ std::string digest128(std::string_view text) {
   return hex;
 }
 
-// Lock-file name for a mutex name: letters, digits and ._-: stay, anything else becomes %XX.
-// A result longer than a file name may be is cut and given a digest of the whole name; '~' is
-// never part of the plain form, so the two forms never meet.
+// File name of the shared object of a mutex name: letters, digits and ._-: stay, anything else
+// becomes %XX. A result longer than a file name may be is cut and given a digest of the whole name;
+// '~' is never part of the plain form, so the two forms never meet.
 std::string fileNameFor(std::string_view name) {
   std::string out;
   for (unsigned char c : name) {
@@ -68,20 +83,61 @@ std::string fileNameFor(std::string_view name) {
     }
   }
   if (out.empty() || out[0] == '.') out.insert(0, "mutex");
-  if (out.size() + 5 <= kMaxFileName) return out + ".lock";
+  if (out.size() + 6 <= kMaxFileName) return out + ".mutex";
   size_t keep = kReadablePart;
   // Never cut inside a %XX escape.
   if (out[keep - 1] == '%')
     keep -= 1;
   else if (out[keep - 2] == '%')
     keep -= 2;
-  return out.substr(0, keep) + "~" + digest128(name) + ".lock";
+  return out.substr(0, keep) + "~" + digest128(name) + ".mutex";
 }
 
-// This process's id, cached and forgotten in a forked child: every lock and unlock asks for it,
-// and a system call each time would cost the shared log a third of its time.
-pid_t currentProcess() {
-  return static_cast<pid_t>(SystemInfo::processId());
+// Thrown for an object that cannot be had; `what` says which and why.
+[[noreturn]] void refuse(int err, const std::string& name, const std::string& what) {
+  throw std::system_error(err, std::generic_category(), "named mutex \"" + name + "\": " + what);
+}
+
+// Maps the object open on `fd` (which stays the caller's to close).
+Shared* mapObject(int fd) {
+  void* at = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return at == MAP_FAILED ? nullptr : static_cast<Shared*>(at);
+}
+
+// Makes a new object at `path` unless one is there already: it is built whole under a temporary
+// name (created 0600 with O_EXCL) and linked into place, which never replaces an existing file,
+// so that nobody ever opens an object that is not ready. 0, EEXIST when another process was
+// first (or the object was there), or errno.
+int createObject(const std::string& dir, const std::string& path) {
+  unsigned char salt[8] = {};
+  Random::fill(salt, sizeof salt);
+  char tmpName[64];
+  std::snprintf(tmpName, sizeof tmpName, "/.new-%d-%02x%02x%02x%02x%02x%02x%02x%02x",
+                static_cast<int>(::getpid()), salt[0], salt[1], salt[2], salt[3], salt[4], salt[5],
+                salt[6], salt[7]);
+  const std::string tmp = dir + tmpName;
+  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = 0;
+  Shared* object = nullptr;
+  if (::ftruncate(fd, sizeof(Shared)) != 0 || !(object = mapObject(fd))) err = errno;
+  if (err == 0) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    err = pthread_mutex_init(&object->mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    std::memcpy(object->magic, kMagic, sizeof kMagic);
+    object->version = kLayoutVersion;
+    object->size = sizeof(Shared);
+    ::munmap(object, sizeof(Shared));
+  }
+  ::close(fd);
+  if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0) err = errno;
+  ::unlink(tmp.c_str());
+  return err;
 }
 
 }  // namespace
@@ -97,130 +153,102 @@ std::string NamedMutex::lockDirectory() {
   return std::string();
 }
 
-NamedMutex::NamedMutex(std::string_view name) : name_(name), local_(new Local(currentProcess())) {
-  openLockFile();
+NamedMutex::NamedMutex(std::string_view name) : name_(name) {
+  try {
+    object();
+  } catch (const std::system_error&) {
+    // Tried again, and reported, by the first lock.
+  }
 }
 
 NamedMutex::~NamedMutex() {
-  if (fd_ >= 0) ::close(fd_);
-  delete local_.load();
+  if (Shared* o = object_.load()) ::munmap(o, sizeof(Shared));
 }
 
-void NamedMutex::openLockFile() {
-  std::string dir = lockDirectory();
-  if (dir.empty()) {
-    openError_ = EACCES;
-    openProblem_ = "no private folder for its lock file";
-    return;
+const std::string& NamedMutex::lockFilePath() const {
+  static const std::string none;
+  return object_.load(std::memory_order_acquire) ? path_ : none;
+}
+
+// The object, opened (made when missing) on first use; every failure throws and is tried again
+// at the next call. The mapping is inherited by a forked child, which needs nothing of its own.
+Shared* NamedMutex::object() {
+  if (Shared* o = object_.load(std::memory_order_acquire)) return o;
+  std::lock_guard guard(openMutex_);
+  if (Shared* o = object_.load(std::memory_order_acquire)) return o;
+  const std::string dir = lockDirectory();
+  if (dir.empty()) refuse(EACCES, name_, "no private folder for its shared object");
+  const std::string path = dir + "/" + fileNameFor(name_);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    const int err = createObject(dir, path);
+    if (err != 0 && err != EEXIST)
+      refuse(err, name_, "cannot make its shared object '" + path + "'");
+    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   }
-  std::string path = dir + "/" + fileNameFor(name_);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    openError_ = errno;
-    openProblem_ = "cannot open its lock file '" + path + "'";
-    return;
+  if (fd < 0) refuse(errno, name_, "cannot open its shared object '" + path + "'");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    refuse(err, name_, "cannot read the status of '" + path + "'");
   }
-  openError_ = 0;
-  openProblem_.clear();
+  const char* problem = !S_ISREG(st.st_mode)           ? "not a regular file"
+                        : st.st_uid != ::geteuid()     ? "owned by another user"
+                        : (st.st_mode & 077) != 0      ? "open to other users"
+                        : st.st_size != sizeof(Shared) ? "of another size than a named mutex"
+                                                       : nullptr;
+  Shared* o = problem ? nullptr : mapObject(fd);
+  const int mapError = errno;
+  ::close(fd);
+  if (problem) refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name_, "'" + path + "' is " + problem);
+  if (!o) refuse(mapError, name_, "cannot map '" + path + "'");
+  if (std::memcmp(o->magic, kMagic, sizeof kMagic) != 0 || o->version != kLayoutVersion ||
+      o->size != sizeof(Shared)) {
+    ::munmap(o, sizeof(Shared));
+    refuse(EINVAL, name_, "'" + path + "' is not a named mutex of this layout");
+  }
   path_ = path;
-  ownerPid_ = currentProcess();
-}
-
-NamedMutex::Local& NamedMutex::local() {
-  Local* current = local_.load(std::memory_order_acquire);
-  const pid_t pid = currentProcess();
-  if (current->pid == pid) return *current;
-  // A forked child: the parent's half stays as it was (its mutex may be held by a thread that
-  // does not exist here, so it is neither used nor destroyed) and this process gets its own.
-  auto* fresh = new Local(pid);
-  if (local_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) return *fresh;
-  delete fresh;  // another thread of this child was first
-  return *current;
-}
-
-bool NamedMutex::lockFile(bool wait) {
-  // A forked child shares the parent's open file description, and with it the parent's lock:
-  // it needs a description of its own to be excluded from (and to exclude) the parent. A lock
-  // file that could not be opened before is tried again.
-  if (fd_ < 0 || ownerPid_ != currentProcess()) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    path_.clear();
-    openLockFile();
-    if (fd_ < 0) {
-      throw std::system_error(openError_, std::generic_category(),
-                              "named mutex \"" + name_ + "\": " + openProblem_);
-    }
-  }
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  for (;;) {
-    if (fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
-    throw std::system_error(errno, std::generic_category(),
-                            "named mutex \"" + name_ + "\": locking '" + path_ + "' failed");
-  }
-}
-
-void NamedMutex::unlockFile() {
-  if (fd_ < 0) return;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-  }
+  object_.store(o, std::memory_order_release);
+  return o;
 }
 
 void NamedMutex::lock() {
-  Local& l = local();
-  l.mutex.lock();
-  if (l.depth == 0) {
-    try {
-      lockFile(true);
-    } catch (...) {
-      l.mutex.unlock();
-      throw;
-    }
+  Shared* o = object();
+  const int rc = pthread_mutex_lock(&o->mutex);
+  if (rc == EOWNERDEAD) {
+    // Windows' abandoned mutex: this thread holds it now, and says once that its holder died.
+    pthread_mutex_consistent(&o->mutex);
+    DiagnosticSink::report("named mutex \"" + name_ +
+                           "\": its holder died while holding it; taken over");
+    return;
   }
-  ++l.depth;
+  if (rc != 0) refuse(rc, name_, "locking '" + path_ + "' failed");
 }
 
 bool NamedMutex::try_lock() {
-  Local& l = local();
-  if (!l.mutex.try_lock()) return false;
-  if (l.depth == 0) {
-    bool locked = false;
-    try {
-      locked = lockFile(false);
-    } catch (...) {
-      l.mutex.unlock();
-      throw;
-    }
-    if (!locked) {
-      l.mutex.unlock();
-      return false;
-    }
+  Shared* o = object();
+  const int rc = pthread_mutex_trylock(&o->mutex);
+  if (rc == 0) return true;
+  if (rc == EBUSY) return false;
+  if (rc == EOWNERDEAD) {
+    pthread_mutex_consistent(&o->mutex);
+    DiagnosticSink::report("named mutex \"" + name_ +
+                           "\": its holder died while holding it; taken over");
+    return true;
   }
-  ++l.depth;
-  return true;
+  refuse(rc, name_, "locking '" + path_ + "' failed");
 }
 
 void NamedMutex::unlock() {
-  Local* l = local_.load(std::memory_order_acquire);
-  // The state of a parent that held the lock when this process was forked: the hold, and the
-  // lock on the description shared with the parent, are the parent's to release.
-  if (l->pid != currentProcess()) return;
-  if (--l->depth == 0) unlockFile();
-  l->mutex.unlock();
+  Shared* o = object_.load(std::memory_order_acquire);
+  // EPERM for a thread that does not hold it (the parent's hold in a forked child): nothing.
+  if (o) pthread_mutex_unlock(&o->mutex);
 }
 
 NamedMutex& NamedMutex::shared(std::string_view name) {
   // Kept until the process ends (never destroyed), so that late users during static destruction
-  // still find their mutex; the OS drops the file locks at exit.
+  // still find their mutex.
   static std::mutex* registryMutex = new std::mutex;
   static auto* registry = new std::map<std::string, std::unique_ptr<NamedMutex>, std::less<>>;
   std::lock_guard guard(*registryMutex);

@@ -135,19 +135,24 @@ void KXThread::DeleteThread(unsigned long exitCode) {
     if (link->orphaned && link->thread == this) delete this;
     return;
   }
-  KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I')
-      .Log("Delete thread %ld", static_cast<long>(m_threadId));
+  const long id = static_cast<long>(m_threadId);
   std::string name;
-  if (thread && thread->getName(name)) {
-    KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I').Log("%s", name.c_str());
-  }
+  const bool named = thread && thread->getName(name);
+  const auto logEnd = [&] {
+    KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I').Log("Delete thread %ld", id);
+    if (named) KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I').Log("%s", name.c_str());
+  };
   link->end(static_cast<DWORD>(exitCode));
   if (thread && thread->isCurrent()) {
+    logEnd();
     delete this;
     thread->finishTerminate();  // does not return
   }
+  // Logged once the thread has ended: it may have been holding the log's mutex, which its end
+  // hands over.
   if (thread) thread->finishTerminate();
   delete this;
+  logEnd();
 }
 
 KXThreadController* KXThread::CreateThreadController() {

@@ -248,7 +248,7 @@ KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
   try {
     logMutex().lock();
   } catch (const std::exception&) {
-    // The lock file cannot be made (the runtime folder is unusable): the line is dropped, as
+    // The mutex cannot be had (the runtime folder is unusable): the line is dropped, as
     // every other failure of the log is, and Log() must not release a lock it never took.
     locked = false;
   }

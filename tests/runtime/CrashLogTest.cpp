@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,6 +63,59 @@ TEST_F(CrashLogTest, AFailedWriteDropsTheWholeMessage) {
   }
   writeCrashLogNoTime(1, "next");
   EXPECT_EQ(readAll(logs + "/torvi crash.log"), "kept\nnext\n");
+}
+
+// Two processes write one crash log at once, and every write of the first fails half-way (a
+// disk that fills up within the write): the second's records all stay, whole and in order, and
+// the first leaves no part of its own behind.
+TEST_F(CrashLogTest, AProcessWhoseWritesFailNeverCutsAnothersRecords) {
+  fs::create_directories(logs);
+  constexpr int kRecords = 3000;
+  const std::string padding(60, '.');
+  auto record = [&](int k, int i) {
+    char text[100];
+    std::snprintf(text, sizeof text, "P%d R%04d %s", k, i, padding.c_str());
+    return std::string(text);
+  };
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::fflush(nullptr);
+  pid_t pids[2];
+  for (int k = 0; k < 2; ++k) {
+    pids[k] = fork();
+    if (pids[k] == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // both start when the pipe closes
+      if (k == 0) FaultInjection::arm(FaultOperation::write, 1, ENOSPC, true);
+      for (int i = 0; i < kRecords; ++i) writeCrashLogNoTime(1, "%s", record(k, i).c_str());
+      _exit(0);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::istringstream text(readAll(logs + "/torvi crash.log"));
+  int next = 0, lost = 0, stray = 0;
+  std::string line, firstStray;
+  while (std::getline(text, line)) {
+    int i = -1;
+    if (std::sscanf(line.c_str(), "P1 R%d", &i) == 1 && i >= next && i < kRecords &&
+        line == record(1, i)) {
+      lost += i - next;
+      next = i + 1;
+    } else if (stray++ == 0) {
+      firstStray = line;
+    }
+  }
+  lost += kRecords - next;
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(stray, 0) << "first: " << firstStray;
 }
 
 TEST_F(CrashLogTest, AMissingLogsFolderIsNotCreated) {

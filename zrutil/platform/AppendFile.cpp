@@ -1,4 +1,4 @@
-// AppendFile: O_APPEND descriptors with all-or-nothing records.
+// AppendFile: O_APPEND descriptors whose failed records take back only their own bytes.
 #include "zrutil/platform/AppendFile.h"
 
 #include <fcntl.h>
@@ -10,6 +10,24 @@
 #include "zrutil/platform/PosixFile.h"
 
 namespace zr::platform {
+
+namespace {
+
+// Removes the `done` bytes that a failed append left at the end of the file behind `fd`. The
+// descriptor appends, so its position after the write is where those bytes end; they are cut
+// only while the file still ends there: a record that another writer appended after them must
+// stay whole, and a torn record of ours is the lesser harm. True when they were removed.
+bool takeBack(int fd, size_t done) {
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < static_cast<off_t>(done) || ::fstat(fd, &st) != 0 || st.st_size != end) return false;
+  int result;
+  while ((result = ::ftruncate(fd, end - static_cast<off_t>(done))) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
+}  // namespace
 
 int AppendFile::open(const std::string& path, bool create) {
   close();
@@ -36,12 +54,7 @@ int AppendFile::append(const void* data, size_t len) {
     size_ += static_cast<int64_t>(len);
     return 0;
   }
-  // Take back the part that was written. The caller serializes the writers of the file, so
-  // its end is still where this record began.
-  if (done > 0) {
-    while (::ftruncate(fd_, static_cast<off_t>(size_)) != 0 && errno == EINTR) {
-    }
-  }
+  if (done > 0 && !takeBack(fd_, done)) size_ += static_cast<int64_t>(done);
   return err;
 }
 

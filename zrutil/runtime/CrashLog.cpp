@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -13,15 +14,24 @@
 #include "zrutil/platform/AppendFile.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/NamedMutex.h"
 #include "zrutil/platform/UserFolders.h"
 #include "zrutil/runtime/internal/TextFormat.h"
 
 using zr::platform::FileSystem;
+using zr::platform::NamedMutex;
 
 namespace {
 
 // Serializes the crash-log writers of this process; made when the library is loaded.
 std::mutex g_crashLogMutex;
+
+// Serializes the crash-log writers of all processes, so that a message that fails half-way is
+// always taken back whole and never lies between another process's messages.
+NamedMutex& crashLogProcessMutex() {
+  static NamedMutex& mutex = NamedMutex::shared("KX_CRASHLOG");
+  return mutex;
+}
 
 std::string native(const AString& text) {
   return FileSystem::toNative(
@@ -56,9 +66,19 @@ void crashLog(int torviProduct, bool withTime, const char* fmt, va_list args) {
   std::lock_guard guard(g_crashLogMutex);
   const std::string dir = logsFolder();
   if (dir.empty()) return;
+  std::unique_lock<NamedMutex> processes;
+  try {
+    processes = std::unique_lock<NamedMutex>(crashLogProcessMutex());
+  } catch (const std::exception&) {
+    // The shared mutex cannot be had (no usable runtime folder): a crash log is not lost for
+    // want of a lock, the message is written without it (a failed write may then leave a torn
+    // message when another process appended at that moment).
+  }
+  // Opened while the lock is held and closed before it is released.
   zr::platform::AppendFile file;
   if (file.open(dir + (torviProduct ? "/torvi crash.log" : "/vl crash.log"), true) != 0) return;
   file.append(text.data(), text.size());
+  file.close();
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 /// Appends the message formatted with printf rules and " @ <date> <time> \n" (the short local
 /// date and the time with seconds, in the user's locale, UTF-8) to "torvi crash.log" when
 /// `torviProduct` is non-zero, else to "vl crash.log". Nothing is written when the Logs folder
-/// is missing (it is never created), is a symbolic link or cannot be written. The threads of a
-/// process take turns; a message is appended in one write, so processes do not interleave.
+/// is missing (it is never created), is a symbolic link or cannot be written. The writers of
+/// all processes take turns (the named mutex "KX_CRASHLOG"; when it cannot be had the message is
+/// written without it), and a message is appended in one write: messages never interleave, and
+/// one that fails half-way (a full disk) is taken back without cutting another's.
 ZR_API void writeCrashLog(int torviProduct, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 /// writeCrashLog with a plain "\n" in place of the date and time.

@@ -176,17 +176,25 @@ bool SystemInfo::memory(Memory& out) {
 }
 
 std::vector<SystemInfo::Volume> SystemInfo::localVolumes() {
+  return localVolumes("/proc/self/mounts");
+}
+
+std::vector<SystemInfo::Volume> SystemInfo::localVolumes(const std::string& mountTable) {
   std::vector<Volume> out;
-  FILE* table = ::setmntent("/proc/self/mounts", "re");
+  FILE* table = ::setmntent(mountTable.c_str(), "re");
   if (!table) return out;
   std::set<dev_t> seen;
   struct mntent entry;
   char buffer[4096];
   while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
-    if (!isLocalType(entry.mnt_type)) continue;
-    struct stat st;
-    if (::stat(entry.mnt_dir, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (!seen.insert(st.st_dev).second) continue;
+    // Only the device node is asked about (devtmpfs answers at once); the mount itself is
+    // measured only once it is known to be a local disk's.
+    const std::string_view type = entry.mnt_type;
+    if (!isLocalType(type) || type.substr(0, 4) == "fuse") continue;
+    if (std::strncmp(entry.mnt_fsname, "/dev/", 5) != 0) continue;
+    struct stat device;
+    if (::stat(entry.mnt_fsname, &device) != 0 || !S_ISBLK(device.st_mode)) continue;
+    if (!seen.insert(device.st_rdev).second) continue;  // the same disk mounted again
     struct statvfs fs;
     if (::statvfs(entry.mnt_dir, &fs) != 0 || fs.f_blocks == 0) continue;
     const unsigned long long unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;

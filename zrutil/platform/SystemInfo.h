@@ -69,10 +69,14 @@ class ZR_API SystemInfo {
   static bool osVersion(OsVersion& out);
   /// False when /proc/meminfo cannot be read or lacks MemTotal.
   static bool memory(Memory& out);
-  /// The mounted file systems that are kept on local storage (pseudo, memory and network file
-  /// systems left out) and that statvfs can measure, one per device, in the mount table's
-  /// order; empty when the table cannot be read.
+  /// The fixed disks: the mounted file systems kept on a local block device (the mount's source
+  /// is a block device node under /dev) that statvfs can measure, one per device, in the mount
+  /// table's order; empty when the table cannot be read. Pseudo, memory, network and FUSE file
+  /// systems are left out without being asked anything, so that a mount whose server or daemon
+  /// never answers cannot hold the caller.
   static std::vector<Volume> localVolumes();
+  /// The same from the mount table `mountTable` (in the format of /proc/self/mounts).
+  static std::vector<Volume> localVolumes(const std::string& mountTable);
 
   /// getpid(), asked once per process (a forked child asks again).
   static int processId();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,37 @@ std::string sysInfoText() {
   }
   s += "Time            | Level | Line | Thread ID | Process ID | Message\r\n";
   return s;
+}
+
+// The block that heads a new log file, gathered outside the log's mutex, so that measuring the
+// disks never holds every other process's lines: before a process's first line, and again
+// before a line once it is a minute old. Its lock is only ever tried: a thread that finds it
+// taken (or a child forked while it was) keeps the block it has.
+constexpr std::chrono::seconds kSysInfoAge{60};
+std::mutex g_sysInfoMutex;
+std::string g_sysInfo;
+std::chrono::steady_clock::time_point g_sysInfoAt;
+
+void refreshSysInfo() {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::unique_lock lock(g_sysInfoMutex, std::try_to_lock);
+    if (!lock || (!g_sysInfo.empty() && now - g_sysInfoAt < kSysInfoAge)) return;
+  }
+  std::string text = sysInfoText();
+  std::unique_lock lock(g_sysInfoMutex, std::try_to_lock);
+  if (!lock) return;
+  g_sysInfo.swap(text);
+  g_sysInfoAt = now;
+}
+
+// The block gathered last; gathered now when there is none to be had.
+std::string currentSysInfo() {
+  {
+    std::unique_lock lock(g_sysInfoMutex, std::try_to_lock);
+    if (lock && !g_sysInfo.empty()) return g_sysInfo;
+  }
+  return sysInfoText();
 }
 
 const char* sourceName(const char* file) {
@@ -235,7 +267,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
     err = file.open(path, true);
     if (err != 0) return err;
   }
-  if (file.size() == 0) line.insert(0, sysInfoText());
+  if (file.size() == 0) line.insert(0, currentSysInfo());
   err = file.append(line.data(), line.size());
   const int closed = file.close();
   return err != 0 ? err : closed;
@@ -246,6 +278,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
 KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
   bool locked = true;
   try {
+    refreshSysInfo();
     logMutex().lock();
   } catch (const std::exception&) {
     // The mutex cannot be had (the runtime folder is unusable): the line is dropped, as

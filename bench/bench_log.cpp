@@ -1,10 +1,10 @@
 // KX_LOG against (a) the near-limit of a log that opens its file for every message: open for
 // appending, write the same formatted line (local time with milliseconds, level, line, thread
-// and process ids, source, message, "\r\n") and close; the same with the two steps the shared
-// log adds (a file lock around the write, the size check); and (b) spdlog's basic file sink (when
-// found), which keeps its file open and buffers, once as configured by default and once
-// flushing every line. The logs go to a temporary folder (ZRUTIL_APPDIR) deleted afterwards.
-// After the runs the ratios are printed.
+// and process ids, source, message, "\r\n") and close; the same with a lock file's lock around
+// the write (what a named mutex over fcntl locks costs) and the size check; and (b) spdlog's
+// basic file sink (when found), which keeps its file open and buffers, once as configured by
+// default and once flushing every line. The logs go to a temporary folder (ZRUTIL_APPDIR) deleted
+// afterwards. After the runs the ratios are printed.
 //
 //   bench_log --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -16,12 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/runtime/KX_LOG.h"
@@ -37,29 +39,36 @@ std::string g_dir;
 
 constexpr int kResetEvery = 20000;  // lines; keeps the peers' files about as small as the log's
 
+// One line of the shared log.
+void kxLine(int job) {
+  KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I')
+      .Log("job %d printed on %s, %d copies", job, "plotter", 3);
+}
+
 void Log_KX_LOG(benchmark::State& state) {
   int job = 0;
-  for (auto _ : state) {
-    KX_LOG::KXLogHelper(__FILE__, __LINE__, 'I')
-        .Log("job %d printed on %s, %d copies", ++job, "plotter", 3);
-  }
+  for (auto _ : state) kxLine(++job);
   state.SetItemsProcessed(state.iterations());
 }
 
 // What any log that opens its file per message has to do, and nothing else; with `locked`,
-// also what the shared log must add per message: a lock on a lock file taken and released
-// around the write (an open-file-description lock) and the file's size asked for.
-void nearLimit(benchmark::State& state, bool locked) {
-  const std::string path = g_dir + (locked ? "/near-locked.log" : "/near.log");
-  const int lockFd = ::open((g_dir + "/near.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  const char* file = __FILE__;
-  const char* source = std::strrchr(file, '/') ? std::strrchr(file, '/') + 1 : file;
-  const int tid = static_cast<int>(gettid()), pid = static_cast<int>(getpid());
-  struct flock lock = {}, unlock = {};
-  lock.l_type = F_WRLCK;
-  unlock.l_type = F_UNLCK;
-  int job = 0;
-  for (auto _ : state) {
+// also a lock on a lock file taken and released around the write (an open-file-description
+// lock, two system calls) and the file's size asked for: a shared log whose mutex is a lock file.
+class NearLimitLog {
+ public:
+  explicit NearLimitLog(bool locked)
+      : locked_(locked),
+        path_(g_dir + (locked ? "/near-locked.log" : "/near.log")),
+        lockFd_(::open((g_dir + "/near.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    const char* file = __FILE__;
+    source_ = std::strrchr(file, '/') ? std::strrchr(file, '/') + 1 : file;
+  }
+  ~NearLimitLog() { ::close(lockFd_); }
+  NearLimitLog(const NearLimitLog&) = delete;
+  NearLimitLog& operator=(const NearLimitLog&) = delete;
+
+  // False when the line could not be written.
+  bool line(int job) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
@@ -70,22 +79,43 @@ void nearLimit(benchmark::State& state, bool locked) {
     const int n = std::snprintf(
         line, sizeof line,
         "%02d:%02d:%02d:%03d | %c | %d | %d | %d | %s |job %d printed on %s, %d copies\r\n",
-        t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000), 'I', __LINE__, tid, pid, source,
-        ++job, "plotter", 3);
-    if (locked) ::fcntl(lockFd, F_OFD_SETLKW, &lock);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000), 'I', __LINE__, tid_, pid_,
+        source_, job, "plotter", 3);
+    struct flock lock = {}, unlock = {};
+    lock.l_type = F_WRLCK;
+    unlock.l_type = F_UNLCK;
+    if (locked_) ::fcntl(lockFd_, F_OFD_SETLKW, &lock);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     struct stat st;
-    if (locked) ::fstat(fd, &st);
-    if (fd < 0 || ::write(fd, line, static_cast<size_t>(n)) != n) state.SkipWithError("write");
+    if (locked_) ::fstat(fd, &st);
+    const bool written = fd >= 0 && ::write(fd, line, static_cast<size_t>(n)) == n;
     ::close(fd);
-    if (locked) ::fcntl(lockFd, F_OFD_SETLK, &unlock);
+    if (locked_) ::fcntl(lockFd_, F_OFD_SETLK, &unlock);
+    return written;
+  }
+  // Empties the file, so that it stays about as small as the shared log's.
+  void reset() { (void)!::truncate(path_.c_str(), 0); }
+
+ private:
+  const bool locked_;
+  const std::string path_;
+  const int lockFd_;
+  const char* source_;
+  const int tid_ = static_cast<int>(gettid());
+  const int pid_ = static_cast<int>(getpid());
+};
+
+void nearLimit(benchmark::State& state, bool locked) {
+  NearLimitLog log(locked);
+  int job = 0;
+  for (auto _ : state) {
+    if (!log.line(++job)) state.SkipWithError("write");
     if (job % kResetEvery == 0) {
       state.PauseTiming();
-      ::truncate(path.c_str(), 0);
+      log.reset();
       state.ResumeTiming();
     }
   }
-  ::close(lockFd);
   state.SetItemsProcessed(state.iterations());
 }
 void Log_NearLimit(benchmark::State& state) {
@@ -93,6 +123,42 @@ void Log_NearLimit(benchmark::State& state) {
 }
 void Log_NearLimitLocked(benchmark::State& state) {
   nearLimit(state, true);
+}
+
+// The two side by side in alternating blocks, so that what disturbs a shared machine (the
+// disk's write-back, other programs) falls on both alike: the ratio of their process CPU times
+// summed over all blocks (the log's rotations included), and the median of the blocks' ratios.
+struct Paired {
+  double total = -1;
+  double median = -1;
+};
+Paired pairedRatio(int pairs, int linesPerBlock) {
+  const auto cpuNow = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+  };
+  NearLimitLog near(false);
+  std::vector<double> ratios;
+  double own = 0, peer = 0;
+  int job = 0;
+  for (int p = 0; p < pairs; ++p) {
+    const double t0 = cpuNow();
+    for (int i = 0; i < linesPerBlock; ++i) kxLine(++job);
+    const double t1 = cpuNow();
+    for (int i = 0; i < linesPerBlock; ++i) near.line(job);
+    const double t2 = cpuNow();
+    if ((p + 1) % (kResetEvery / linesPerBlock) == 0) near.reset();
+    own += t1 - t0;
+    peer += t2 - t1;
+    if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
+  }
+  Paired result;
+  if (ratios.empty() || peer <= 0) return result;
+  std::sort(ratios.begin(), ratios.end());
+  result.total = own / peer;
+  result.median = ratios[ratios.size() / 2];
+  return result;
 }
 
 #if ZRUTIL_HAVE_SPDLOG
@@ -143,10 +209,18 @@ void printRatios(const BenchTimes& times) {
   std::printf(
       "\nCPU time per line: KX_LOG %.0f ns, open/write/close %.0f ns: KX_LOG/near = %.2f%s\n", own,
       near, own / near, own / near > 1.3 ? "  ABOVE 1.3" : "");
+  if (own / near > 1.3) {
+    std::printf("(medians of separate runs are disturbed by the machine; see the paired blocks)\n");
+  }
+  const Paired paired = pairedRatio(100, 1000);
+  std::printf(
+      "paired blocks (100 x 1000 lines of each, alternating): KX_LOG/near = %.2f in all%s, "
+      "median of the blocks %.2f\n",
+      paired.total, paired.total > 1.3 ? "  ABOVE 1.3" : "", paired.median);
   const double locked = at("Log_NearLimitLocked");
   if (locked > 0) {
-    std::printf("with the lock and the size check: %.0f ns: KX_LOG/locked = %.2f\n", locked,
-                own / locked);
+    std::printf("with a lock file's lock and the size check: %.0f ns: KX_LOG/locked = %.2f\n",
+                locked, own / locked);
   }
   const double spd = at("Log_Spdlog"), spdFlush = at("Log_SpdlogFlushEach");
   if (spd > 0) {

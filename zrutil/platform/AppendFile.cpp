@@ -27,6 +27,20 @@ bool takeBack(int fd, size_t done) {
   return result == 0;
 }
 
+// 0 and the size of the regular file open on `fd`; EINVAL for anything else, or errno.
+int typeAndSize(int fd, int64_t& size) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_SIZE, &sx) == 0 &&
+      (sx.stx_mask & (STATX_TYPE | STATX_SIZE)) == (STATX_TYPE | STATX_SIZE)) {
+    size = static_cast<int64_t>(sx.stx_size);
+    return S_ISREG(sx.stx_mode) ? 0 : EINVAL;
+  }
+  struct stat st;  // a kernel or a sandbox without statx
+  if (::fstat(fd, &st) != 0) return errno;
+  size = static_cast<int64_t>(st.st_size);
+  return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
 }  // namespace
 
 int AppendFile::open(const std::string& path, bool create) {
@@ -35,14 +49,16 @@ int AppendFile::open(const std::string& path, bool create) {
   if (create) flags |= O_CREAT;
   int fd;
   if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0666, fd)) return e;
-  struct stat st;
-  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  // The type and the size only: a full status costs a log line as much again as its write on
+  // a file with pages still to be written out.
+  int64_t size = 0;
+  const int err = typeAndSize(fd, size);
   if (err != 0) {
     ::close(fd);
     return err;
   }
   fd_ = fd;
-  size_ = static_cast<int64_t>(st.st_size);
+  size_ = size;
   return 0;
 }
 

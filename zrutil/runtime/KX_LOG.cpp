@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -163,16 +164,36 @@ std::string appDirOf(const AFilePath& dir) {
 // The application directory for Log, which holds the mutex. Finding the library's own folder
 // resolves links on every call, so the answer is kept while the one setting that can move it
 // during the run, $ZRUTIL_APPDIR, stays the same.
-const std::string& logApplicationDirectory() {
-  static std::string lastSetting, lastDir;
+// The log's folder and file for the application directory set now, worked out again only when
+// ZRUTIL_APPDIR changes. Used under the log's mutex (one thread at a time in every process).
+struct LogPaths {
+  std::string dir;   // <application directory>/Temp
+  std::string path;  // dir + "/kxLog.log"
+};
+const LogPaths& logPaths() {
+  static std::string lastSetting;
+  static LogPaths paths;
   static bool known = false;
-  std::string setting = FileSystem::environment("ZRUTIL_APPDIR");
-  if (!known || setting != lastSetting) {
-    lastDir = appDirOf(AFilePath());
-    lastSetting = std::move(setting);
+  const char* setting = std::getenv("ZRUTIL_APPDIR");
+  const std::string_view now = setting ? setting : "";
+  if (!known || now != lastSetting) {
+    paths.dir = appDirOf(AFilePath()) + "/Temp";
+    paths.path = paths.dir + "/" + kLogName + ".log";
+    lastSetting = now;
     known = true;
   }
-  return lastDir;
+  return paths;
+}
+
+// Writes `value` as at least `digits` decimal digits at `at`; the end of what it wrote.
+char* putNumber(char* at, long long value, int digits = 1) {
+  char text[24];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value < 0 ? -value : value);
+  (void)ec;  // 24 characters hold any long long
+  if (value < 0) *at++ = '-';
+  for (int n = static_cast<int>(end - text); n < digits; ++n) *at++ = '0';
+  std::memcpy(at, text, static_cast<size_t>(end - text));
+  return at + (end - text);
 }
 
 // The time in a rotated file's name, or false when the name does not carry one. The name with
@@ -237,18 +258,39 @@ void renameFull(const std::string& dir, const std::string& path, const std::tm& 
 // written, else why not (an errno value).
 int writeLine(const Pending& p, const char* fmt, va_list args) {
   const LocalNow now = localNow();
-  std::string line;
-  line.reserve(256);
-  appendf(line, "%02d:%02d:%02d:%03d | %c | %d | %d | %d | ", now.fields.tm_hour, now.fields.tm_min,
-          now.fields.tm_sec, now.millis, p.level, p.line, SystemInfo::threadId(),
-          SystemInfo::processId());
+  // "HH:MM:SS:mmm | L | line | thread | process | ", written out by hand: this is a log line's
+  // commonest cost after its system calls.
+  char head[128];
+  char* at = head;
+  const auto field = [&at](long long value, int digits, const char* after) {
+    at = putNumber(at, value, digits);
+    const size_t n = std::strlen(after);
+    std::memcpy(at, after, n);
+    at += n;
+  };
+  field(now.fields.tm_hour, 2, ":");
+  field(now.fields.tm_min, 2, ":");
+  field(now.fields.tm_sec, 2, ":");
+  field(now.millis, 3, " | ");
+  *at++ = p.level;
+  std::memcpy(at, " | ", 3);
+  at += 3;
+  field(p.line, 1, " | ");
+  field(SystemInfo::threadId(), 1, " | ");
+  field(SystemInfo::processId(), 1, " | ");
+  // The line is built in this thread's buffer, kept between lines (a small one is given back).
+  thread_local std::string t_line;
+  std::string& line = t_line;
+  if (line.capacity() > 4096) std::string().swap(line);
+  line.assign(head, static_cast<size_t>(at - head));
   line += sourceName(p.file);
   line += " |";
   zr::detail::appendFormatted(line, fmt, args);
   line += "\r\n";
 
-  const std::string dir = logApplicationDirectory() + "/Temp";
-  const std::string path = dir + "/" + kLogName + ".log";
+  const LogPaths& paths = logPaths();
+  const std::string& dir = paths.dir;
+  const std::string& path = paths.path;
   AppendFile file;
   int err = file.open(path, false);
   if (err == ENOENT) {

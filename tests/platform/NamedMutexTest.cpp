@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +326,60 @@ TEST(NamedMutexTest, ForkedChildNeverReleasesItsParentsLock) {
     if (taken) second.unlock();
   }).join();
   EXPECT_TRUE(taken);
+}
+
+// Threads of one process take turns through the named mutex as through any mutex (the thread
+// sanitizer sees the counter guarded), also through two objects of one name.
+TEST(NamedMutexThreadTest, ThreadsTakeTurns) {
+  ScratchDir scratch;
+  ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
+  NamedMutex a("zrutil-test-turns"), b("zrutil-test-turns");
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      NamedMutex& m = t % 2 ? a : b;
+      for (int i = 0; i < 2000; ++i) {
+        std::lock_guard guard(m);
+        ++counter;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 8000);
+}
+
+// A child forked while another thread of its parent holds the mutex takes it as soon as that
+// thread lets it go.
+TEST(NamedMutexThreadTest, AChildForkedWhileAnotherThreadHoldsItTakesItOnRelease) {
+  ScratchDir scratch;
+  ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
+  NamedMutex m("zrutil-test-fork-thread");
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    m.lock();
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m.unlock();
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    if (m.try_lock()) _exit(3);  // the parent's thread holds it
+    m.lock();                    // until it lets go
+    m.unlock();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  release = true;
+  holder.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "3: the child got a lock held elsewhere; a signal: it never got the lock";
 }
 
 }  // namespace

@@ -425,8 +425,9 @@ TEST_F(LogTest, AProcessKilledBetweenHelperAndLogDoesNotStopTheOthers) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_EQ(inChild([] {
+              alarm(1);  // the next line is written within a second
               KX_LOG::KXLogHelper("other.cpp", 2, 'I').Log("still logging");
-              return 0;
+              return KX_LOG::LastError();
             }),
             0);
   KX_LOG::KXLogHelper("self.cpp", 3, 'I').Log("and here");

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "zrutil/platform/Diagnostics.h"
 #include "zrutil/platform/FileSystem.h"
@@ -93,6 +94,25 @@ std::string fileNameFor(std::string_view name) {
   return out.substr(0, keep) + "~" + digest128(name) + ".mutex";
 }
 
+// Each object is mapped once in a process, however many NamedMutex objects name it, so that a
+// mutex has one address per process (as the robust list and the thread sanitizer expect). The
+// table is locked around fork, so that a child never finds it held by a thread it lacks.
+struct Mapping {
+  Shared* at = nullptr;
+  int users = 0;
+};
+std::mutex& mappingsMutex() {
+  static auto* mutex = new std::mutex;  // never destroyed: late users at exit still find it
+  return *mutex;
+}
+std::map<std::pair<dev_t, ino_t>, Mapping>& mappings() {
+  static auto* table = new std::map<std::pair<dev_t, ino_t>, Mapping>;
+  return *table;
+}
+[[maybe_unused]] const int g_forkGuard =
+    ::pthread_atfork([] { mappingsMutex().lock(); }, [] { mappingsMutex().unlock(); },
+                     [] { mappingsMutex().unlock(); });
+
 // Thrown for an object that cannot be had; `what` says which and why.
 [[noreturn]] void refuse(int err, const std::string& name, const std::string& what) {
   throw std::system_error(err, std::generic_category(), "named mutex \"" + name + "\": " + what);
@@ -162,7 +182,13 @@ NamedMutex::NamedMutex(std::string_view name) : name_(name) {
 }
 
 NamedMutex::~NamedMutex() {
-  if (Shared* o = object_.load()) ::munmap(o, sizeof(Shared));
+  if (!object_.load()) return;
+  std::lock_guard mapped(mappingsMutex());
+  auto it = mappings().find(key_);
+  if (it != mappings().end() && --it->second.users == 0) {
+    ::munmap(it->second.at, sizeof(Shared));
+    mappings().erase(it);
+  }
 }
 
 const std::string& NamedMutex::lockFilePath() const {
@@ -198,16 +224,33 @@ Shared* NamedMutex::object() {
                         : (st.st_mode & 077) != 0      ? "open to other users"
                         : st.st_size != sizeof(Shared) ? "of another size than a named mutex"
                                                        : nullptr;
-  Shared* o = problem ? nullptr : mapObject(fd);
-  const int mapError = errno;
-  ::close(fd);
-  if (problem) refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name_, "'" + path + "' is " + problem);
-  if (!o) refuse(mapError, name_, "cannot map '" + path + "'");
-  if (std::memcmp(o->magic, kMagic, sizeof kMagic) != 0 || o->version != kLayoutVersion ||
-      o->size != sizeof(Shared)) {
-    ::munmap(o, sizeof(Shared));
-    refuse(EINVAL, name_, "'" + path + "' is not a named mutex of this layout");
+  if (problem) {
+    ::close(fd);
+    refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name_, "'" + path + "' is " + problem);
   }
+  std::lock_guard mapped(mappingsMutex());
+  Mapping& mapping = mappings()[{st.st_dev, st.st_ino}];
+  if (!mapping.at) {
+    Shared* at = mapObject(fd);
+    const int mapError = errno;
+    if (!at) {
+      ::close(fd);
+      mappings().erase({st.st_dev, st.st_ino});
+      refuse(mapError, name_, "cannot map '" + path + "'");
+    }
+    if (std::memcmp(at->magic, kMagic, sizeof kMagic) != 0 || at->version != kLayoutVersion ||
+        at->size != sizeof(Shared)) {
+      ::munmap(at, sizeof(Shared));
+      ::close(fd);
+      mappings().erase({st.st_dev, st.st_ino});
+      refuse(EINVAL, name_, "'" + path + "' is not a named mutex of this layout");
+    }
+    mapping.at = at;
+  }
+  ::close(fd);
+  ++mapping.users;
+  Shared* o = mapping.at;
+  key_ = {st.st_dev, st.st_ino};
   path_ = path;
   object_.store(o, std::memory_order_release);
   return o;

@@ -11,10 +11,13 @@
 /// \file
 /// \ingroup layer_platform
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zrutil/platform/ZRExport.h"
 
@@ -75,6 +78,7 @@ class ZR_API NamedMutex {
   std::mutex openMutex_;  // orders the threads that open the object
   std::string path_;      // set once with object_, under openMutex_
   std::atomic<Shared*> object_{nullptr};
+  std::pair<dev_t, ino_t> key_{};  // the object's file, for the process's table of mappings
 };
 
 }  // namespace zr::platform

@@ -404,20 +404,32 @@ TEST_F(LogTest, FourProcessesKeepEveryLineWholeThroughRotations) {
   }
 }
 
-TEST_F(LogTest, AProcessKilledBetweenHelperAndLogDoesNotStopTheOthers) {
+// Forks a process that takes the log's mutex (a KXLogHelper never followed by its Log), then
+// runs `then` and waits to be killed. Returns once the mutex is taken, with the process's id and
+// what `then` returned in `reported`.
+pid_t forkLogHolder(pid_t& reported, const std::function<pid_t()>& then) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
+  if (pipe(ready) != 0) return -1;
   std::fflush(nullptr);
   const pid_t holder = fork();
   if (holder == 0) {
     KX_LOG::KXLogHelper("holder.cpp", 1, 'E');
-    (void)!write(ready[1], "h", 1);
+    const pid_t value = then();
+    (void)!write(ready[1], &value, sizeof value);
     for (;;) pause();
   }
   close(ready[1]);
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  if (read(ready[0], &reported, sizeof reported) != static_cast<ssize_t>(sizeof reported)) {
+    reported = -1;
+  }
   close(ready[0]);
+  return holder;
+}
+
+TEST_F(LogTest, AProcessKilledBetweenHelperAndLogDoesNotStopTheOthers) {
+  pid_t unused = 0;
+  const pid_t holder = forkLogHolder(unused, [] { return 0; });
+  ASSERT_GT(holder, 0);
   auto& mutex = zr::platform::NamedMutex::shared("KX_LOG");
   const bool free = mutex.try_lock();
   if (free) mutex.unlock();
@@ -440,23 +452,16 @@ TEST_F(LogTest, AProcessKilledBetweenHelperAndLogDoesNotStopTheOthers) {
 // The holder of the log's mutex forked a child (without exec) and was then killed: the child,
 // still running, holds nothing, and the next line of another process is written at once.
 TEST_F(LogTest, AChildOutlivingAKilledHolderHoldsNothing) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  std::fflush(nullptr);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    KX_LOG::KXLogHelper("holder.cpp", 1, 'E');
-    const pid_t child = fork();
-    if (child == 0) {
+  pid_t child = 0;
+  const pid_t holder = forkLogHolder(child, [] {
+    const pid_t made = fork();
+    if (made == 0) {
       for (;;) pause();
     }
-    (void)!write(ready[1], &child, sizeof child);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  pid_t child = 0;
-  ASSERT_EQ(read(ready[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-  close(ready[0]);
+    return made;
+  });
+  ASSERT_GT(holder, 0);
+  ASSERT_GT(child, 0);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   const int status = inChild([] {

@@ -26,9 +26,9 @@
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/ALibraryClasses.h"
-#include "zrutil/persist/AMemFile.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/archive/AMemFile.h"
 
 #ifdef ZRUTIL_HAVE_BOOST
 #include <boost/archive/binary_iarchive.hpp>

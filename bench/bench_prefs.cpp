@@ -17,9 +17,9 @@
 
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/AMemFile.h"
-#include "zrutil/persist/APreferenceManager.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AMemFile.h"
+#include "zrutil/settings/APreferenceManager.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
 

@@ -4,7 +4,7 @@
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(flags -std=c++20 -fsyntax-only -I${LAYER_ROOT}/platform -I${LAYER_ROOT}/core
     -I${LAYER_ROOT}/archive)
-foreach(case "down;zrutil/persist/AFilePath.h;0" "up;zrutil/collections/AStringArray.h;1")
+foreach(case "down;zrutil/archive/AFilePath.h;0" "up;zrutil/collections/AStringArray.h;1")
   list(GET case 0 name)
   list(GET case 1 header)
   list(GET case 2 should_fail)

@@ -12,12 +12,12 @@ set(ZRUTIL_LAYER_platform platform/)
 # Root object, exceptions, pools, locale switchers, strings, and the message boxes that the
 # archive and the path listing use to ask the user.
 set(ZRUTIL_LAYER_core core/)
-# The archive and its format, files of every kind, paths.
-set(ZRUTIL_LAYER_archive persist/AArchive persist/AFile persist/AFilePath persist/AStringFromPath persist/AMemFile
-    persist/AStdioFile persist/AStreamFile persist/internal/)
+# The archive and its format and reader, files of every kind, paths.
+set(ZRUTIL_LAYER_archive archive/)
 set(ZRUTIL_LAYER_collections collections/)
-# Settings, the library's class factory, and what paths and strings add on top of collections.
-set(ZRUTIL_LAYER_settings persist/)
+# Settings, the library's class factory, and what paths add on top of collections. persist/ holds
+# only the former include paths of the archive's and the settings' headers, for hosts.
+set(ZRUTIL_LAYER_settings settings/ persist/)
 set(ZRUTIL_LAYER_geometry geometry/)
 set(ZRUTIL_LAYER_curves curves/)
 set(ZRUTIL_LAYER_security security/)

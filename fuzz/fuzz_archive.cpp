@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zrutil/collections/AObList.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/ALibraryClasses.h"
-#include "zrutil/persist/AMemFile.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/archive/AMemFile.h"
 #include "zrutil/platform/CException.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzInputFile.h"
-#include "zrutil/persist/AStdioFile.h"
+#include "zrutil/archive/AStdioFile.h"
 #include "zrutil/platform/CException.h"
 
 namespace {

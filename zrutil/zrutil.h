@@ -3,9 +3,15 @@
 //
 //   #include <zrutil/zrutil.h>
 #pragma once
-/// \file
 
 #include "zrutil/ZRVersion.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AArchiveReader.h"
+#include "zrutil/archive/AFile.h"
+#include "zrutil/archive/AFilePath.h"
+#include "zrutil/archive/AMemFile.h"
+#include "zrutil/archive/AStdioFile.h"
+#include "zrutil/archive/AStreamFile.h"
 #include "zrutil/collections/ABufferArray.h"
 #include "zrutil/collections/ABufferArrayBase.h"
 #include "zrutil/collections/AByteArray.h"
@@ -146,3 +152,6 @@
 #include "zrutil/security/KXBlowFish.h"
 #include "zrutil/security/MD5Digest.h"
 #include "zrutil/security/SBlock.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/settings/APreferenceManager.h"
+#include "zrutil/settings/GLRegistry.h"

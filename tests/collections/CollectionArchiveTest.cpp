@@ -4,15 +4,15 @@
 
 #include <memory>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "zrutil/collections/AByteArray.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/collections/AStringList.h"
-#include "zrutil/persist/AFilePath.h"
-#include "zrutil/persist/ALibraryClasses.h"
+#include "zrutil/archive/AFilePath.h"
+#include "zrutil/settings/ALibraryClasses.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "zrutil/geometry/AColor.h"
 
 namespace {

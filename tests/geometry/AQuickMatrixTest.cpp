@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "zrutil/geometry/AQuickMatrix.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ScratchDir.h"
 #include "zrutil/geometry/ATime.h"
 

@@ -2,7 +2,7 @@
 #include "ArchiveDumper.h"
 
 #include "Tool.h"
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 #include "zrutil/platform/CArchiveException.h"
 
 namespace {

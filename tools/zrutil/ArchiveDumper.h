@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DumpNode.h"
-#include "zrutil/persist/AArchiveReader.h"
+#include "zrutil/archive/AArchiveReader.h"
 
 class ArchiveDumper {
  public:

@@ -11,9 +11,9 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/ALibraryClasses.h"
-#include "zrutil/persist/APreferenceManager.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/settings/APreferenceManager.h"
 #include "zrutil/platform/CWinApp.h"
 #include "zrutil/platform/Registry.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "zrutil/docscan/internal/ColorsIni.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "zrutil/docscan/DSCInfo.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"
 
 /// Scans the file and returns a new record the caller frees with QuickDSCFree. Null when the

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 
 namespace {
 // The low 8 bits of the truncated value, as a two's-complement integer would hold them. fmod

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 
 namespace {
 // A 2x2 part whose determinant is smaller than this is singular: such results are refused.

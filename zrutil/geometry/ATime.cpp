@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 #include "zrutil/platform/CalendarTime.h"
 #include "zrutil/platform/LocaleInfo.h"
 

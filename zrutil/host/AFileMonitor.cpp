@@ -5,7 +5,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "zrutil/persist/AFile.h"
+#include "zrutil/archive/AFile.h"
 #include "zrutil/platform/CalendarTime.h"
 
 namespace {

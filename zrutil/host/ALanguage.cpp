@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "zrutil/host/internal/LanguageTable.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/ResourceLibrary.h"
 

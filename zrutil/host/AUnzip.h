@@ -7,7 +7,7 @@
 /// \file
 /// \ingroup layer_host
 
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"
 
 class AStringArray;

@@ -17,7 +17,7 @@
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/AString.h"
 #include "zrutil/host/AUnzip.h"  // unZipFileUtil
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"
 #include "zrutil/runtime/KXThread.h"  // IsMainThread
 

@@ -9,8 +9,8 @@
 
 #include "zrutil/core/AString.h"
 #include "zrutil/geometry/ATime.h"
-#include "zrutil/persist/AFile.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFile.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/AppendFile.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/FileSystem.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/ZRExport.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/AppendFile.h"
 #include "zrutil/platform/CalendarTime.h"
 #include "zrutil/platform/FileSystem.h"

@@ -13,7 +13,7 @@
 
 #include "zrutil/collections/AMapStringToPtr.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/ui/GdiplusBitmap.h"
 #include "zrutil/ui/ZRUiExport.h"
 

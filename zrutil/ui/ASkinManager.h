@@ -20,7 +20,7 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/SingletonEx.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/PluginLibrary.h"
 #include "zrutil/ui/ASkin.h"
 #include "zrutil/ui/GdiplusBitmap.h"

@@ -3,8 +3,6 @@
 //
 //   #include <zrutil/ui/zrutil-ui.h>
 #pragma once
-/// \file
-/// \ingroup layer_ui
 
 #include "zrutil/ui/AControlWnd.h"
 #include "zrutil/ui/ADialog.h"

@@ -29,6 +29,8 @@ int g_failures = 0;
 
 // In job_unpacking.cpp: unpacks a small job package into `folder` and reads its ticket back.
 bool jobPackageUnpacks(const char16_t* folder);
+// In old_include_paths.cpp: 1 when the headers included by their former paths are there.
+int oldIncludePathsWork();
 
 namespace {
 
@@ -350,6 +352,7 @@ int main() {
   broadcasts();
   timeSpans();
   check(jobPackageUnpacks(folder), "unZipFileUtil through UTMisc.h");
+  check(oldIncludePathsWork() == 1, "headers by their former include paths");
 
   AFilePath tree(folder);
   AFile::RecursiveDelete(tree);

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 
 static_assert(std::endian::native == std::endian::little,
               "element blocks are stored little-endian as they lie in memory");

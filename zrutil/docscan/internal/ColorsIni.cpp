@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zrutil/persist/internal/TextLines.h"
+#include "zrutil/archive/internal/TextLines.h"
 #include "zrutil/platform/CodePage.h"
 
 namespace zr::detail {

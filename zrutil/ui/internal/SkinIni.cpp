@@ -1,7 +1,7 @@
 // The skin.ini reader.
 #include "zrutil/ui/internal/SkinIni.h"
 
-#include "zrutil/persist/internal/TextLines.h"
+#include "zrutil/archive/internal/TextLines.h"
 #include "zrutil/platform/FileSystem.h"
 
 namespace zr::detail {

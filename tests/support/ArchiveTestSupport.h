@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/AMemFile.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AMemFile.h"
 
 using Bytes = std::vector<unsigned char>;
 

@@ -1,5 +1,5 @@
 // AArchive: strings, tagged sections, objects and the class table over the framework archive.
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 
 #include <bit>
 #include <cstring>
@@ -17,9 +17,9 @@
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/ZRMessageBox.h"
-#include "zrutil/persist/AFile.h"
-#include "zrutil/persist/AStreamFile.h"
-#include "zrutil/persist/internal/ArchiveFormat.h"
+#include "zrutil/archive/AFile.h"
+#include "zrutil/archive/AStreamFile.h"
+#include "zrutil/archive/internal/ArchiveFormat.h"
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CMemoryException.h"
 #include "zrutil/platform/CodePage.h"

@@ -1,6 +1,6 @@
 // APreferenceManager: items as archives in a memory file, stored as binary registry values
 // under "Preferences_x64"; objects' class tables as companion items.
-#include "zrutil/persist/APreferenceManager.h"
+#include "zrutil/settings/APreferenceManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/AMemFile.h"
-#include "zrutil/persist/GLRegistry.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AMemFile.h"
+#include "zrutil/settings/GLRegistry.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"

@@ -1,7 +1,7 @@
 // Tests of the settings store: items written and read back (also across processes), class
 // tables, suffixes, the flag items, damaged items, killed writers, concurrent writers, and the
 // registry helpers.
-#include "zrutil/persist/APreferenceManager.h"
+#include "zrutil/settings/APreferenceManager.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,15 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/persist/ALibraryClasses.h"
-#include "zrutil/persist/GLRegistry.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/settings/GLRegistry.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
 

@@ -1,5 +1,5 @@
 // GLRegistry: the registry helpers over the platform registry functions.
-#include "zrutil/persist/GLRegistry.h"
+#include "zrutil/settings/GLRegistry.h"
 
 #include <cstdlib>
 #include <cstring>

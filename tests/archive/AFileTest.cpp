@@ -15,10 +15,10 @@
 
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/persist/AArchive.h"
-#include "zrutil/persist/AFile.h"
-#include "zrutil/persist/AMemFile.h"
-#include "zrutil/persist/AStdioFile.h"
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AFile.h"
+#include "zrutil/archive/AMemFile.h"
+#include "zrutil/archive/AStdioFile.h"
 #include "zrutil/platform/CMemoryException.h"
 
 namespace {

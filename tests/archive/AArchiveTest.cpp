@@ -1,6 +1,6 @@
 // Tests of the archive: byte layouts of primitives, counts, strings, tagged sections, objects
 // and the class table, and loading of damaged data.
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ScratchDir.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ACancelException.h"
-#include "zrutil/persist/ALibraryClasses.h"
-#include "zrutil/persist/AStreamFile.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/archive/AStreamFile.h"
 #include "zrutil/platform/IStorage.h"
 #include "zrutil/platform/IStream.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"

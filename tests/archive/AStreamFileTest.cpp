@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/ScratchDir.h"
-#include "zrutil/persist/AStreamFile.h"
+#include "zrutil/archive/AStreamFile.h"
 #include "zrutil/platform/IStorage.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The bounded line reader of user-editable text files.
-#include "zrutil/persist/internal/TextLines.h"
+#include "zrutil/archive/internal/TextLines.h"
 
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CodePage.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/persist/AFile.h"
+#include "zrutil/archive/AFile.h"
 #include "zrutil/platform/ZRExport.h"
 
 namespace zr::detail {

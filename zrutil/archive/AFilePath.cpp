@@ -2,13 +2,13 @@
 // files, nested folder creation, link resolution, copying of files and trees, and the archive
 // form. Every OS call goes through zr::platform::FileSystem. The listing into a string array
 // comes with the collections (AFilePathList.cpp).
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "zrutil/persist/AArchive.h"
+#include "zrutil/archive/AArchive.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/core/ZRMessageBox.h"
 

@@ -2,7 +2,7 @@
 // files, link resolution, and copying of files and trees (answers scripted).
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <string>
 
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/persist/AFile.h"
+#include "zrutil/archive/AFile.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/Library.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"

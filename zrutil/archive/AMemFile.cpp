@@ -1,5 +1,5 @@
 // The library's memory file over the platform memory file.
-#include "zrutil/persist/AMemFile.h"
+#include "zrutil/archive/AMemFile.h"
 
 #include <cerrno>
 

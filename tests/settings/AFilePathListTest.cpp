@@ -13,7 +13,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 
 namespace fs = std::filesystem;
 

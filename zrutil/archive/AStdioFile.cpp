@@ -1,5 +1,5 @@
 // The library's text file over the platform text stream.
-#include "zrutil/persist/AStdioFile.h"
+#include "zrutil/archive/AStdioFile.h"
 
 #include <cerrno>
 

@@ -1,10 +1,10 @@
 // AArchiveReader: the format's values, sections, objects and class table read from memory with
 // every length checked against the data.
-#include "zrutil/persist/AArchiveReader.h"
+#include "zrutil/archive/AArchiveReader.h"
 
 #include <cstring>
 
-#include "zrutil/persist/internal/ArchiveFormat.h"
+#include "zrutil/archive/internal/ArchiveFormat.h"
 #include "zrutil/platform/CArchive.h"
 #include "zrutil/platform/CArchiveException.h"
 #include "zrutil/platform/CodePage.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/persist/AFilePath.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/FileSystem.h"
 
 using zr::platform::FileSystem;

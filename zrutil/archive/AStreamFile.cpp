@@ -1,5 +1,5 @@
 // The library's file over a compound-document stream.
-#include "zrutil/persist/AStreamFile.h"
+#include "zrutil/archive/AStreamFile.h"
 
 IMPLEMENT_DYNAMIC(AStreamFile, AFile)
 

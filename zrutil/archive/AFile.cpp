@@ -1,5 +1,5 @@
 // The library's file handle over the platform file object, and the on-disk helpers.
-#include "zrutil/persist/AFile.h"
+#include "zrutil/archive/AFile.h"
 
 #include <cerrno>
 #include <string>

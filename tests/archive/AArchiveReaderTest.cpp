@@ -1,12 +1,12 @@
 // AArchiveReader: walking what AArchive wrote, the errors of damaged data, and the buffer and
 // position services the framework archive gives the format.
-#include "zrutil/persist/AArchiveReader.h"
+#include "zrutil/archive/AArchiveReader.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "persist/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/platform/CArchiveException.h"
 #include "zrutil/platform/CMemFile.h"

@@ -1,5 +1,5 @@
 // The library's persistent classes by registered name.
-#include "zrutil/persist/ALibraryClasses.h"
+#include "zrutil/settings/ALibraryClasses.h"
 
 #include <string_view>
 

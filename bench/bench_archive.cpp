@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AMemFile.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/archive/AArchive.h"
 #include "zrutil/settings/ALibraryClasses.h"
-#include "zrutil/archive/AMemFile.h"
 
 #ifdef ZRUTIL_HAVE_BOOST
 #include <boost/archive/binary_iarchive.hpp>

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/collections/AStringArray.h"
-#include "zrutil/core/ARoot.h"
 #include "zrutil/archive/AArchive.h"
 #include "zrutil/archive/AMemFile.h"
-#include "zrutil/settings/APreferenceManager.h"
+#include "zrutil/collections/AStringArray.h"
+#include "zrutil/core/ARoot.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
+#include "zrutil/settings/APreferenceManager.h"
 
 #if ZRUTIL_HAVE_SQLITE3
 #include <sqlite3.h>

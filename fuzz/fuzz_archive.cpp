@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zrutil/collections/AObList.h"
 #include "zrutil/archive/AArchive.h"
-#include "zrutil/settings/ALibraryClasses.h"
 #include "zrutil/archive/AMemFile.h"
+#include "zrutil/collections/AObList.h"
 #include "zrutil/platform/CException.h"
+#include "zrutil/settings/ALibraryClasses.h"
 
 namespace {
 

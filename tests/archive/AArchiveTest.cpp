@@ -10,16 +10,16 @@
 
 #include "support/ArchiveTestSupport.h"
 #include "support/ScratchDir.h"
+#include "zrutil/archive/AStreamFile.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ACancelException.h"
-#include "zrutil/settings/ALibraryClasses.h"
-#include "zrutil/archive/AStreamFile.h"
 #include "zrutil/platform/IStorage.h"
 #include "zrutil/platform/IStream.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/settings/ALibraryClasses.h"
 
 // A test class that counts its live instances and can be told to read less than it wrote.
 class ArCounted : public ARoot {

@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "zrutil/collections/AStringArray.h"
 #include "zrutil/archive/AFile.h"
+#include "zrutil/collections/AStringArray.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/Library.h"
 #include "zrutil/platform/ScriptedMessageBoxPresenter.h"

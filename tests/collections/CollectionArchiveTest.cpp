@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "support/ArchiveTestSupport.h"
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/collections/AByteArray.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AObArray.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/collections/AStringList.h"
-#include "zrutil/archive/AFilePath.h"
 #include "zrutil/settings/ALibraryClasses.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/collections/AStringArray.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/collections/AStringArray.h"
 
 namespace fs = std::filesystem;
 

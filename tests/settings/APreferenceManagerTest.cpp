@@ -22,10 +22,10 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/settings/ALibraryClasses.h"
-#include "zrutil/settings/GLRegistry.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/settings/GLRegistry.h"
 
 // The host classes live outside the anonymous namespace: their registered names and creation
 // functions are defined by the persistence macros whether the tests call them or not.

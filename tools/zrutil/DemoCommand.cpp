@@ -8,14 +8,14 @@
 #include "ArchiveDumper.h"
 #include "Tool.h"
 #include "ToolArgs.h"
+#include "zrutil/archive/AArchive.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/archive/AArchive.h"
-#include "zrutil/settings/ALibraryClasses.h"
-#include "zrutil/settings/APreferenceManager.h"
 #include "zrutil/platform/CWinApp.h"
 #include "zrutil/platform/Registry.h"
+#include "zrutil/settings/ALibraryClasses.h"
+#include "zrutil/settings/APreferenceManager.h"
 
 // One output profile of the demo's settings: a name and a gamma.
 class DemoProfile : public ARoot {

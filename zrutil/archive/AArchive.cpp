@@ -14,12 +14,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "zrutil/core/ACancelException.h"
-#include "zrutil/core/ARoot.h"
-#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/archive/AFile.h"
 #include "zrutil/archive/AStreamFile.h"
 #include "zrutil/archive/internal/ArchiveFormat.h"
+#include "zrutil/core/ACancelException.h"
+#include "zrutil/core/ARoot.h"
+#include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CMemoryException.h"
 #include "zrutil/platform/CodePage.h"

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/core/AFileException.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/CFile.h"
 #include "zrutil/platform/CFileStatus.h"
 #include "zrutil/platform/CObject.h"

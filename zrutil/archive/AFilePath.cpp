@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "zrutil/archive/AArchive.h"
-#include "zrutil/platform/FileSystem.h"
 #include "zrutil/core/ZRMessageBox.h"
+#include "zrutil/platform/FileSystem.h"
 
 using zr::platform::FileSystem;
 

@@ -1,7 +1,7 @@
 // The members of AString that take a path. AString sits below paths, so it only declares them;
 // they are defined here, with the paths.
-#include "zrutil/core/AString.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/core/AString.h"
 
 AString& AString::operator=(const AFilePath& path) {
   return *this = path.GetFullPath();

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "zrutil/docscan/internal/ColorsIni.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/docscan/internal/ColorsIni.h"
 
 namespace {
 

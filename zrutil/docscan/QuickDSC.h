@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "zrutil/docscan/DSCInfo.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/docscan/DSCInfo.h"
 #include "zrutil/platform/ZRExport.h"
 
 /// Scans the file and returns a new record the caller frees with QuickDSCFree. Null when the

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <iterator>
 
-#include "zrutil/host/internal/LanguageTable.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/host/internal/LanguageTable.h"
 #include "zrutil/platform/FileSystem.h"
 #include "zrutil/platform/ResourceLibrary.h"
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <ctime>
 
-#include "zrutil/core/AString.h"
-#include "zrutil/geometry/ATime.h"
-#include "zrutil/host/internal/RemindFile.h"
 #include "zrutil/archive/AFile.h"
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/archive/internal/TextLines.h"
+#include "zrutil/core/AString.h"
+#include "zrutil/geometry/ATime.h"
+#include "zrutil/host/internal/RemindFile.h"
 #include "zrutil/platform/CalendarTime.h"
 #include "zrutil/platform/CodePage.h"
 #include "zrutil/platform/FileSystem.h"

@@ -14,10 +14,10 @@
 #include <ctime>
 #include <string>
 
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/AString.h"
 #include "zrutil/host/AUnzip.h"  // unZipFileUtil
-#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/ZRExport.h"
 #include "zrutil/runtime/KXThread.h"  // IsMainThread
 

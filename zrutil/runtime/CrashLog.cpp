@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "zrutil/core/AString.h"
-#include "zrutil/geometry/ATime.h"
 #include "zrutil/archive/AFile.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/core/AString.h"
+#include "zrutil/geometry/ATime.h"
 #include "zrutil/platform/AppendFile.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/FileSystem.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/core/AString.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/core/AString.h"
 #include "zrutil/platform/WinTypes.h"
 #include "zrutil/platform/ZRExport.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/collections/AStringArray.h"
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/collections/AStringArray.h"
 #include "zrutil/platform/FileSystem.h"
 
 using zr::platform::FileSystem;

@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "zrutil/archive/AArchive.h"
+#include "zrutil/archive/AMemFile.h"
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/archive/AArchive.h"
-#include "zrutil/archive/AMemFile.h"
-#include "zrutil/settings/GLRegistry.h"
 #include "zrutil/platform/CException.h"
 #include "zrutil/platform/CMemFile.h"
 #include "zrutil/platform/CWinApp.h"
 #include "zrutil/platform/Registry.h"
+#include "zrutil/settings/GLRegistry.h"
 
 APreferenceManager* APreferenceManager::s_pSelf = nullptr;
 

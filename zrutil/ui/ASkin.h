@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/collections/AMapStringToPtr.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/archive/AFilePath.h"
 #include "zrutil/ui/GdiplusBitmap.h"
 #include "zrutil/ui/ZRUiExport.h"
 

@@ -17,10 +17,10 @@
 
 #include <QBrush>
 
+#include "zrutil/archive/AFilePath.h"
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/SingletonEx.h"
-#include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/PluginLibrary.h"
 #include "zrutil/ui/ASkin.h"
 #include "zrutil/ui/GdiplusBitmap.h"

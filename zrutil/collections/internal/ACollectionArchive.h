@@ -9,8 +9,8 @@
 #include <bit>
 #include <type_traits>
 
-#include "zrutil/core/ARoot.h"
 #include "zrutil/archive/AArchive.h"
+#include "zrutil/core/ARoot.h"
 
 static_assert(std::endian::native == std::endian::little,
               "element blocks are stored little-endian as they lie in memory");

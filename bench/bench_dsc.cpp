@@ -27,7 +27,7 @@
 #include <string>
 
 #include "zrutil/docscan/QuickDSC.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 #if ZRUTIL_HAVE_SPECTRE
 #include <libspectre/spectre.h>

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 #if ZRUTIL_HAVE_SPDLOG

@@ -19,8 +19,8 @@
 #include "zrutil/archive/AMemFile.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/CMemFile.h"
-#include "zrutil/platform/CWinApp.h"
+#include "zrutil/platform/win/CMemFile.h"
+#include "zrutil/platform/win/CWinApp.h"
 #include "zrutil/settings/APreferenceManager.h"
 
 #if ZRUTIL_HAVE_SQLITE3

@@ -11,7 +11,7 @@
 #include "zrutil/archive/AArchive.h"
 #include "zrutil/archive/AMemFile.h"
 #include "zrutil/collections/AObList.h"
-#include "zrutil/platform/CException.h"
+#include "zrutil/platform/win/CException.h"
 #include "zrutil/settings/ALibraryClasses.h"
 
 namespace {

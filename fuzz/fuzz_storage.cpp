@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzInputFile.h"
-#include "zrutil/platform/IStorage.h"
+#include "zrutil/platform/win/IStorage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FuzzInputFile.h"
 #include "zrutil/archive/AStdioFile.h"
-#include "zrutil/platform/CException.h"
+#include "zrutil/platform/win/CException.h"
 
 namespace {
 

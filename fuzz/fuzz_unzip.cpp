@@ -14,8 +14,8 @@
 
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/host/AUnzip.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
 
 namespace {
 

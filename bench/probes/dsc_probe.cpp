@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "zrutil/docscan/QuickDSC.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -8,8 +8,8 @@
 
 #include "support/ArchiveTestSupport.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/CArchiveException.h"
-#include "zrutil/platform/CMemFile.h"
+#include "zrutil/platform/win/CArchiveException.h"
+#include "zrutil/platform/win/CMemFile.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ACancelException.h"
-#include "zrutil/platform/IStorage.h"
-#include "zrutil/platform/IStream.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/win/IStorage.h"
+#include "zrutil/platform/win/IStream.h"
 #include "zrutil/settings/ALibraryClasses.h"
 
 // A test class that counts its live instances and can be told to read less than it wrote.

@@ -21,9 +21,9 @@
 
 #include "zrutil/archive/AFile.h"
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/Library.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/Library.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
 
 using zr::platform::FileSystem;
 using zr::platform::MessageBoxPresenter;

@@ -19,7 +19,7 @@
 #include "zrutil/archive/AFile.h"
 #include "zrutil/archive/AMemFile.h"
 #include "zrutil/archive/AStdioFile.h"
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/archive/AStreamFile.h"
-#include "zrutil/platform/IStorage.h"
+#include "zrutil/platform/win/IStorage.h"
 
 namespace {
 

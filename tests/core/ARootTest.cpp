@@ -6,7 +6,7 @@
 
 #include "zrutil/core/ABaseReferItem.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/text/StringResources.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 namespace {
 

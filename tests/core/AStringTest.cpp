@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/text/StringResources.h"
 
 namespace {
 

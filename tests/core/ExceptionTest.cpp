@@ -6,8 +6,8 @@
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/AFileException.h"
 #include "zrutil/core/ZRMemoryReserve.h"
-#include "zrutil/platform/CArchiveException.h"
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CArchiveException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace {
 

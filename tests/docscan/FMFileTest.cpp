@@ -19,8 +19,8 @@
 
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
 
 using zr::platform::FileSystem;
 using zr::platform::MessageBoxPresenter;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 extern char** environ;
 

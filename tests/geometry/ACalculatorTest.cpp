@@ -10,7 +10,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/geometry/ACalculator.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/text/StringResources.h"
 
 namespace {
 

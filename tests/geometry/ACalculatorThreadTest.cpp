@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zrutil/geometry/ACalculator.h"
-#include "zrutil/platform/LocaleInfo.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 
 namespace {
 

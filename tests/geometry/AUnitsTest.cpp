@@ -7,7 +7,7 @@
 #include <string>
 
 #include "zrutil/geometry/AUnits.h"
-#include "zrutil/platform/LocaleInfo.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 
 namespace {
 

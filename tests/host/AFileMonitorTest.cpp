@@ -17,8 +17,8 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/host/AFileMonitor.h"
-#include "zrutil/platform/CalendarTime.h"
-#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/os/CalendarTime.h"
+#include "zrutil/platform/seams/WindowMessages.h"
 
 namespace {
 

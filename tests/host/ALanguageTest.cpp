@@ -13,7 +13,7 @@
 #include "support/ScratchDir.h"
 #include "zrutil/host/ALanguage.h"
 #include "zrutil/host/internal/LanguageTable.h"
-#include "zrutil/platform/ResourceLibrary.h"
+#include "zrutil/platform/text/ResourceLibrary.h"
 
 namespace {
 

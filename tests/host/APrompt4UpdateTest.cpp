@@ -15,8 +15,8 @@
 #include "zrutil/geometry/ATime.h"
 #include "zrutil/host/APrompt4Update.h"
 #include "zrutil/host/internal/RemindFile.h"
-#include "zrutil/platform/CalendarTime.h"
-#include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/platform/os/CalendarTime.h"
+#include "zrutil/platform/seams/UpdatePromptPresenter.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/host/APrompt4Update.h"
-#include "zrutil/platform/EventPump.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/seams/EventPump.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/runtime/KXProcess.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // AppendFile with several writers of one file: a record that fails half-way takes back only its
 // own bytes, and only while they still end the file, so another writer's record is never cut.
-#include "zrutil/platform/AppendFile.h"
+#include "zrutil/platform/os/AppendFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/CFile.h"
-#include "zrutil/platform/CMemFile.h"
-#include "zrutil/platform/CMemoryException.h"
-#include "zrutil/platform/CStdioFile.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/win/CFile.h"
+#include "zrutil/platform/win/CMemFile.h"
+#include "zrutil/platform/win/CMemoryException.h"
+#include "zrutil/platform/win/CStdioFile.h"
 
 namespace {
 

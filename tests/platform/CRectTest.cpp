@@ -1,7 +1,7 @@
 // Tests of CRect: size and emptiness (swapped edges, edges at the ends of the 32-bit range), which
 // points lie inside, moving and growing, and a CRect passed where a RECT or a pointer to one is
 // taken, and compared with a RECT.
-#include "zrutil/platform/CRect.h"
+#include "zrutil/platform/win/CRect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of CTimeSpan: the parts of spans made from days, hours, minutes and seconds (normalised,
 // negative, at the size limit of the day count), and comparisons and sums with a time_t
 // difference, as the file monitor compares a file's age with its quiet time.
-#include "zrutil/platform/CTimeSpan.h"
+#include "zrutil/platform/win/CTimeSpan.h"
 
 #include <gtest/gtest.h>
 

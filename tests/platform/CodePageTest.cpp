@@ -2,7 +2,7 @@
 // code-page paths, the ZRUTIL_ACP setting, and the locale conversions.
 //
 // Inputs are copied into heap buffers of exactly their length, so ASan reports any read past `n`.
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

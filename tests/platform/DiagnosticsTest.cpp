@@ -1,6 +1,6 @@
 // Tests of the diagnostic sink: the standard-error default, installing and restoring a sink,
 // and a sink that throws.
-#include "zrutil/platform/Diagnostics.h"
+#include "zrutil/platform/base/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/platform/CFile.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/IStorage.h"
-#include "zrutil/platform/PosixFile.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/win/CFile.h"
+#include "zrutil/platform/win/IStorage.h"
+#include "zrutil/platform/win/Registry.h"
 
 namespace fs = std::filesystem;
 using zr::platform::FileSystem;

@@ -2,7 +2,7 @@
 // without leave and its handling of special files, tree walks that stay inside their tree while
 // it changes, and lexical normalisation.
 #include "support/ScratchDir.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,11 +15,11 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/host/AUnzip.h"
-#include "zrutil/platform/IStorage.h"
-#include "zrutil/platform/Registry.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
-#include "zrutil/platform/UdevDevices.h"
-#include "zrutil/platform/internal/LazyLibrary.h"
+#include "zrutil/platform/os/UdevDevices.h"
+#include "zrutil/platform/os/internal/LazyLibrary.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/win/IStorage.h"
+#include "zrutil/platform/win/Registry.h"
 
 namespace {
 

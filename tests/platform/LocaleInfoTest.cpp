@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/LocaleInfo.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/Diagnostics.h"
-#include "zrutil/platform/NamedMutex.h"
+#include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/os/NamedMutex.h"
 
 using zr::platform::NamedMutex;
 

@@ -1,6 +1,6 @@
 // Tests of the descriptor layer: refused access modes and folders, and exact transfers that
 // complete the partial reads and writes of a pipe.
-#include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/os/PosixFile.h"
 
 #include <gtest/gtest.h>
 

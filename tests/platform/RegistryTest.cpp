@@ -1,6 +1,6 @@
 // Tests of the registry store: keys and values through the Win32-shaped functions, statuses,
 // private files, damaged and unusable databases, the application object's keys, and threads.
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/win/Registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/CWinApp.h"
-#include "zrutil/platform/Diagnostics.h"
+#include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/win/CWinApp.h"
 
 namespace {
 

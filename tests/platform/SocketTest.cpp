@@ -1,6 +1,6 @@
 // The socket layer's own rules: errno to Windows socket error numbers and words, and name
 // resolution (numeric addresses without a look-up, IPv4 first, bad targets refused).
-#include "zrutil/platform/Socket.h"
+#include "zrutil/platform/os/Socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

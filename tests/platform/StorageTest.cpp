@@ -16,7 +16,7 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/core/AFileException.h"
-#include "zrutil/platform/IStorage.h"
+#include "zrutil/platform/win/IStorage.h"
 
 extern char** environ;
 

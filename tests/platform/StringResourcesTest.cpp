@@ -1,7 +1,7 @@
 // String resources: the library's own texts and a host module searched first.
 #include <gtest/gtest.h>
 
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/text/StringResources.h"
 
 using zr::platform::StringResources;
 

@@ -1,7 +1,7 @@
 // System information: the drive list takes only the fixed disks of a mount table, asking
 // nothing of network, FUSE, memory or pseudo file systems (a mount whose daemon never answers
 // must not hold the log), one entry per disk.
-#include "zrutil/platform/SystemInfo.h"
+#include "zrutil/platform/os/SystemInfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Tests of WideFormat: each conversion family, flags, width and precision (integers checked
 // against the C library's printf), strings and their precision, truncation and measuring, and
 // malformed formats.
-#include "zrutil/platform/WideFormat.h"
+#include "zrutil/platform/text/WideFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 using zr::platform::CodePage;
 using zr::platform::WideFormat;

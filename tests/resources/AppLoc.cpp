@@ -1,7 +1,7 @@
 // A resource library as a translation ships one: a few texts and, unless ZR_TEST_NO_TABLE is
 // defined, their language (ZR_TEST_LANGUAGE). The tests build it as libAppLoc.so in several
 // languages, each in a folder of its own.
-#include "zrutil/platform/ResourceModule.h"
+#include "zrutil/platform/text/ResourceModule.h"
 
 #ifndef ZR_TEST_NO_TABLE
 static const ZRResourceString kTexts[] = {

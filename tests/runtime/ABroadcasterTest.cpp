@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/CException.h"
+#include "zrutil/platform/win/CException.h"
 
 namespace {
 

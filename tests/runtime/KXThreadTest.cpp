@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/Thread.h"
+#include "zrutil/platform/os/Thread.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/platform/Diagnostics.h"
-#include "zrutil/platform/NamedMutex.h"
+#include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/os/NamedMutex.h"
 #include "zrutil/runtime/KXThread.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "zrutil/platform/ConsoleMessageBoxPresenter.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/seams/ConsoleMessageBoxPresenter.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/text/StringResources.h"
 
 using zr::platform::ConsoleMessageBoxPresenter;
 using zr::platform::MessageBoxPresenter;

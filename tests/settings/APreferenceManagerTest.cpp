@@ -22,8 +22,8 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/CMemFile.h"
-#include "zrutil/platform/CWinApp.h"
+#include "zrutil/platform/win/CMemFile.h"
+#include "zrutil/platform/win/CWinApp.h"
 #include "zrutil/settings/ALibraryClasses.h"
 #include "zrutil/settings/GLRegistry.h"
 

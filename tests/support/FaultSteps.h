@@ -15,7 +15,7 @@
 #include <ostream>
 #include <vector>
 
-#include "zrutil/platform/internal/FaultInjection.h"
+#include "zrutil/platform/os/internal/FaultInjection.h"
 
 using zr::detail::FaultInjection;
 using zr::detail::FaultOperation;

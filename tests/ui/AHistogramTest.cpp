@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 #include "zrutil/ui/AHistogram.h"
 
 namespace {

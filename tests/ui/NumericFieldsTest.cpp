@@ -15,8 +15,8 @@
 #include <memory>
 #include <numbers>
 
-#include "zrutil/platform/MessageBoxPresenter.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/seams/MessageBoxPresenter.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
 #include "zrutil/ui/CDialog.h"
 
 using zr::platform::MessageBoxPresenter;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "zrutil/host/UTMisc.h"
-#include "zrutil/platform/ForegroundWindow.h"
+#include "zrutil/platform/seams/ForegroundWindow.h"
 #include "zrutil/ui/UiInstall.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/ui/ASkinManager.h"
 #include "zrutil/ui/internal/SkinIni.h"
 #include "zrutil/ui/internal/SystemColors.h"

@@ -21,8 +21,8 @@
 
 #include "support/ScratchDir.h"
 #include "zrutil/host/AFileMonitor.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/seams/WindowMessages.h"
 #include "zrutil/ui/CWnd.h"
 #include "zrutil/ui/UiInstall.h"
 

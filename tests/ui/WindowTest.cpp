@@ -13,7 +13,7 @@
 #include <chrono>
 #include <memory>
 
-#include "zrutil/platform/EventPump.h"
+#include "zrutil/platform/seams/EventPump.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/CWnd.h"
 #include "zrutil/ui/UiInstall.h"

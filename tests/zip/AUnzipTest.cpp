@@ -20,8 +20,8 @@
 #include "support/ScratchDir.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/host/AUnzip.h"
-#include "zrutil/platform/MessageBoxPresenter.h"
-#include "zrutil/platform/ScriptedMessageBoxPresenter.h"
+#include "zrutil/platform/seams/MessageBoxPresenter.h"
+#include "zrutil/platform/seams/ScriptedMessageBoxPresenter.h"
 
 namespace {
 

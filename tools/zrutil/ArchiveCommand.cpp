@@ -2,7 +2,7 @@
 #include "ArchiveDumper.h"
 #include "Tool.h"
 #include "ToolArgs.h"
-#include "zrutil/platform/CArchiveException.h"
+#include "zrutil/platform/win/CArchiveException.h"
 
 namespace tool {
 

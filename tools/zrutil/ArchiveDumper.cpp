@@ -3,7 +3,7 @@
 
 #include "Tool.h"
 #include "zrutil/archive/AArchive.h"
-#include "zrutil/platform/CArchiveException.h"
+#include "zrutil/platform/win/CArchiveException.h"
 
 namespace {
 constexpr uint64_t kMaxShown = 64;  // elements or bytes shown of one value

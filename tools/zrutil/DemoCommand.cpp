@@ -12,8 +12,8 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/CWinApp.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/win/CWinApp.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/settings/ALibraryClasses.h"
 #include "zrutil/settings/APreferenceManager.h"
 

@@ -4,8 +4,8 @@
 #include "Tool.h"
 #include "ToolArgs.h"
 #include "zrutil/docscan/QuickDSC.h"
-#include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/text/CodePage.h"
 
 namespace tool {
 

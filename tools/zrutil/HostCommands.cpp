@@ -7,7 +7,7 @@
 #include "zrutil/core/AString.h"
 #include "zrutil/docscan/CvColors.h"
 #include "zrutil/host/ALanguage.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 namespace tool {
 

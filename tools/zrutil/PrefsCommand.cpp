@@ -3,7 +3,7 @@
 #include "ArchiveDumper.h"
 #include "Tool.h"
 #include "ToolArgs.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/win/Registry.h"
 
 namespace tool {
 

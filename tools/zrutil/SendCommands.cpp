@@ -21,8 +21,8 @@
 #include "ToolArgs.h"
 #include "UsbSend.h"
 #include "zrutil/comm/UTSimpleTCP.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/Socket.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/Socket.h"
 
 using zr::platform::Socket;
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/text/CodePage.h"
 
 namespace tool {
 

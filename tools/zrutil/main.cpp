@@ -10,8 +10,8 @@
 
 #include "Tool.h"
 #include "ToolDocs.h"
-#include "zrutil/platform/CException.h"
-#include "zrutil/platform/Library.h"
+#include "zrutil/platform/os/Library.h"
+#include "zrutil/platform/win/CException.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/ZRMessageBox.h"
-#include "zrutil/platform/CFile.h"
-#include "zrutil/platform/CMemoryException.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/win/CFile.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace format = zr::detail::archive;
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CArchive.h"
+#include "zrutil/platform/win/CArchive.h"
 
 class AFile;
 class ARoot;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "zrutil/archive/internal/ArchiveFormat.h"
-#include "zrutil/platform/CArchive.h"
-#include "zrutil/platform/CArchiveException.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/win/CArchive.h"
+#include "zrutil/platform/win/CArchiveException.h"
 
 namespace format = zr::detail::archive;
 

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A bounds-checked cursor over the bytes of a stored archive, for tools that show what an
 /// archive holds without the classes that wrote it. It never owns the bytes; damaged data throw

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 IMPLEMENT_DYNAMIC(AFile, CObject)
 

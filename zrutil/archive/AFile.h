@@ -15,9 +15,9 @@
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/core/AFileException.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CFile.h"
-#include "zrutil/platform/CFileStatus.h"
-#include "zrutil/platform/CObject.h"
+#include "zrutil/platform/win/CFile.h"
+#include "zrutil/platform/win/CFileStatus.h"
+#include "zrutil/platform/win/CObject.h"
 
 /// The library's file handle: owns a platform file object (CFile) opened with the library's own
 /// flags and records the absolute path at open time. Open and Write report failure through their

@@ -10,7 +10,7 @@
 
 #include "zrutil/archive/AArchive.h"
 #include "zrutil/core/ZRMessageBox.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 using zr::platform::FileSystem;
 

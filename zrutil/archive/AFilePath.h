@@ -10,8 +10,8 @@
 /// \ingroup layer_archive
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CString.h"
 
 class AStringArray;
 

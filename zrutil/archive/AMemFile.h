@@ -10,7 +10,7 @@
 /// \ingroup layer_archive
 
 #include "zrutil/archive/AFile.h"
-#include "zrutil/platform/CMemFile.h"
+#include "zrutil/platform/win/CMemFile.h"
 
 /// The library's file in memory: an AFile over a growable buffer or the caller's buffer, open
 /// from construction and never by path. It frees a buffer it allocated itself (unless Detach

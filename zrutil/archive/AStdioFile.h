@@ -9,7 +9,7 @@
 /// \ingroup layer_archive
 
 #include "zrutil/archive/AFile.h"
-#include "zrutil/platform/CStdioFile.h"
+#include "zrutil/platform/win/CStdioFile.h"
 
 /// The library's text file: an AFile over a text stream, with line reading and writing. Lines
 /// end in "\n" (CR LF reads as "\n"); text is written in the C library's LC_CTYPE encoding.

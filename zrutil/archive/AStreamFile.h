@@ -10,7 +10,7 @@
 /// \ingroup layer_archive
 
 #include "zrutil/archive/AFile.h"
-#include "zrutil/platform/COleStreamFile.h"
+#include "zrutil/platform/win/COleStreamFile.h"
 
 /// The library's file over a stream of a compound document (IStream), which archives can be
 /// stored in and read from. It holds one reference to its stream and has no path or name.

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "zrutil/collections/ABufferArrayBase.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// The typed members of a buffer array of `T` (trivially copyable) over ABufferArrayBase;
 /// `Derived` is the concrete array class, which Append, Copy and InsertAt take. Element access

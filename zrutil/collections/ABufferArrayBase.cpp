@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// The untyped, growable buffer of trivially copyable elements behind the byte, word, pointer
 /// and object arrays: size, capacity and grow step, element moves as bytes. Not copyable (use

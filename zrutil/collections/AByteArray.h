@@ -8,7 +8,7 @@
 /// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A growable array of bytes in one contiguous buffer, persistent under the name "AByteArray".
 /// Unchecked element access; growth, insertion and removal as in every buffer array.

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "zrutil/collections/ABufferArray.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A growable array of unsigned 32-bit words in one contiguous buffer, persistent under the
 /// name "ADWordArray" and comparable with ==. Unchecked element access, as in every buffer array.

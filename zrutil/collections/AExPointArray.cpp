@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 /// \file
 /// \ingroup layer_collections
 
-#include "zrutil/platform/POINT.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/POINT.h"
 
 /// A growable array of integer points, each with a type byte whose meaning is the caller's
 /// (move-to, line-to, ...), kept in two parallel buffers whose capacity doubles when full. Not

@@ -16,7 +16,7 @@
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/internal/ABlockPool.h"
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 /// A chained hash table from `Key` (a pointer or a 16-bit word) to untyped pointers, with a
 /// fixed number of buckets set by InitHashTable and entries allocated in blocks. It never owns

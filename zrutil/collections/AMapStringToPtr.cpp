@@ -6,7 +6,7 @@
 #include <iterator>
 #include <new>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 ZR_IMPLEMENT_PERSISTENT(AMapStringToPtr)
 

@@ -9,7 +9,7 @@
 /// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A growable array of persistent objects (ARoot pointers), persistent under the name
 /// "AObArray". An owning array deletes its objects when it is destroyed, and only then.

@@ -21,7 +21,7 @@
 #include "zrutil/collections/APtrList.h"
 #include "zrutil/collections/internal/AListCore.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A doubly linked list of persistent objects (ARoot pointers), persistent under the name
 /// "AObList". An owning list deletes its objects only in its destructor, deepCopy, RemoveItem

@@ -9,7 +9,7 @@
 /// \ingroup layer_collections
 
 #include "zrutil/collections/ABufferArray.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A growable array of untyped pointers in one contiguous buffer, registered under the name
 /// "APtrArray". It never owns what the pointers point to, and archives keep none of them.

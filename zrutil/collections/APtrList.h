@@ -13,7 +13,7 @@
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/internal/AListCore.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A doubly linked list of untyped pointers, registered under the name "APtrList"; nodes come
 /// from blocks that are freed when the list becomes empty. It never owns what the pointers point

@@ -9,7 +9,7 @@
 /// \ingroup layer_collections
 
 #include "zrutil/collections/AStackException.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A stack of doubles with a capacity fixed at construction. Push on a full stack and Pop or Top
 /// on an empty one throw AStackException (by value) and leave the stack unchanged.

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// What AStack throws, by value, when it is full, empty or cannot get its buffer; what() gives
 /// the plain 8-bit text. Its type information lives in the library, so hosts catch this type.

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "zrutil/collections/internal/ACollectionArchive.h"
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 ZR_IMPLEMENT_PERSISTENT(AStringArray)
 

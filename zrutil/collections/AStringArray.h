@@ -14,7 +14,7 @@
 
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A growable array of AString, persistent under the name "AStringArray": the string list of
 /// many interfaces. GetAt and SetAt check the index; ElementAt grows the array to reach it.

@@ -14,7 +14,7 @@
 
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A list of strings addressed by 1-based positions (0 means none) with a current position,
 /// persistent under the name "AStringList". The writable GetNext, GetPrev and GetAt return a

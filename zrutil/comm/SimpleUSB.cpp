@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "zrutil/platform/PosixFile.h"
-#include "zrutil/platform/UdevDevices.h"
-#include "zrutil/platform/UsbPort.h"
+#include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UdevDevices.h"
+#include "zrutil/platform/os/UsbPort.h"
 
 using zr::platform::UsbPort;
 

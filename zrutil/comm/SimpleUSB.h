@@ -14,8 +14,8 @@
 
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 /// One USB output device, open or not. Devices are the printer-class nodes /dev/usb/lp* and the
 /// nodes an installation tags for the library with the udev property ZRUTIL_DEVICE=1 (see

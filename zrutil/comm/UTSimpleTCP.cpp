@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "zrutil/platform/Socket.h"
+#include "zrutil/platform/os/Socket.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 using zr::platform::Socket;

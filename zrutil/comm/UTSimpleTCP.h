@@ -10,8 +10,8 @@
 /// \file
 /// \ingroup layer_comm
 
-#include "zrutil/platform/WinSock.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/os/WinSock.h"
 
 /// One connection, used by one thread at a time; nothing throws. Calls block up to their
 /// time-outs. The time-outs are milliseconds read as the unsigned 32-bit counts Windows takes

@@ -6,7 +6,7 @@
 /// \file
 /// \ingroup layer_core
 
-#include "zrutil/platform/CException.h"
+#include "zrutil/platform/win/CException.h"
 
 /// The exception that abandons an operation the user (or the library) cancelled. Thrown as a
 /// new object by pointer (AfxThrowCancelException); the catcher calls Delete() and treats it as

@@ -7,7 +7,7 @@
 /// \file
 /// \ingroup layer_core
 
-#include "zrutil/platform/CFileException.h"
+#include "zrutil/platform/win/CFileException.h"
 
 /// The error record that the library's file operations fill when they fail (cause, OS error,
 /// file name), and what a failed AFile constructor throws by pointer. It adds nothing to

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "zrutil/core/ALocaleSwitcher.h"
-#include "zrutil/platform/NamedMutex.h"
+#include "zrutil/platform/os/NamedMutex.h"
 
 /// ALocaleSwitcher under a named mutex held for the switcher's whole life, so that no two
 /// threads or processes of the user interleave locale switches. Neither copyable nor movable.

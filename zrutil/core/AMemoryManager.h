@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <set>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A pool of fixed-size blocks ("units") handed out many per allocation; chunks whose units are
 /// all free again are released. Neither copyable nor thread-safe: one thread at a time.

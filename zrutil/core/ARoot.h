@@ -16,8 +16,8 @@
 #include <unordered_set>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CObject.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CObject.h"
 
 class AArchive;
 

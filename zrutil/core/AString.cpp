@@ -22,9 +22,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/StringResources.h"
-#include "zrutil/platform/WideFormat.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/text/StringResources.h"
+#include "zrutil/platform/text/WideFormat.h"
 
 using zr::platform::CodePage;
 using zr::platform::WideFormat;

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CString.h"
 
 class AFilePath;
 

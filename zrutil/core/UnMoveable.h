@@ -5,7 +5,7 @@
 /// \file
 /// \ingroup layer_core
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// An empty base with a virtual destructor whose deleted move operations make every class
 /// deriving from it non-movable (and non-copyable: declaring the moves deletes the copies).

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace {
 std::atomic<void*> g_reserve{nullptr};

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Size of the reserve block in bytes.
 inline constexpr size_t kZRReservedMemorySize = 1048576;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "zrutil/platform/CodePage.h"
-#include "zrutil/platform/MessageBoxPresenter.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/seams/MessageBoxPresenter.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/text/StringResources.h"
 
 using zr::platform::MessageBoxPresenter;
 

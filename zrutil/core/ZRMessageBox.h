@@ -9,8 +9,8 @@
 /// \ingroup layer_core
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CString.h"
 
 // Every form returns the code of the button chosen (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore,
 // 6 Yes, 7 No, 10 Try Again, 11 Continue). `type` is the box's style: button set (type & 0xF),

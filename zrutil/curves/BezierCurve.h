@@ -9,7 +9,7 @@
 
 #include "zrutil/curves/KXFPoint.h"
 #include "zrutil/curves/KXSplineLine.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Copies by copying its polyline. The polyline has the default value range [0, 1].
 /// \ingroup layer_curves

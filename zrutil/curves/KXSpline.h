@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zrutil/curves/KXSplinePoint.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Owns its points by value. Pointers returned by GetPoint and the Find functions stay valid
 /// until the point array next changes. Every change made through this class keeps the points

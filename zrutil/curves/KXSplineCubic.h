@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zrutil/curves/KXSpline.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// The maximum and minimum values clamp the output; -1.0 in either switches that side off.
 /// Outside [GetMin(), GetMax()], and with fewer than two points, the value is 0.0. Every edit

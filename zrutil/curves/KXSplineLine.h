@@ -9,7 +9,7 @@
 /// \ingroup layer_curves
 
 #include "zrutil/curves/KXSpline.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Derives nothing from its points (RecalcSpline is KXSpline's). Unlike the cubic spline, -1.0
 /// in the value range has no special meaning: it is a bound like any other.

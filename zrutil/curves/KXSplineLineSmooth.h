@@ -17,7 +17,7 @@
 #include "zrutil/curves/BezierCurve.h"
 #include "zrutil/curves/ControlPoint.h"
 #include "zrutil/curves/KXSplineLine.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// The arcs and the handle positions are derived from the points by RecalcSpline, which every
 /// edit through KXSpline runs; handle positions are keyed by the address of a point in this

@@ -9,7 +9,7 @@
 /// \ingroup layer_curves
 
 #include "zrutil/curves/KXFPoint.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Copied by value. The flags only guide the curve editor: nothing here enforces them. Points
 /// are ordered and compared by position alone.

@@ -12,7 +12,7 @@
 
 #include "zrutil/curves/KXSpline.h"
 #include "zrutil/curves/KXSplinePoint.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Does not own the curve: the caller keeps it alive while a step is saved, or calls Clear.
 /// Not thread-safe.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// One ink of the built-in table: a constant record of the library's, never freed.
 /// \ingroup layer_docscan

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/PosixFile.h"
 #include "zrutil/core/ZRMessageBox.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/PosixFile.h"
 
 using zr::platform::FileSystem;
 using zr::platform::PosixFile;

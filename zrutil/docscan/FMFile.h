@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Success and failure codes of the FM_ functions.
 constexpr short FM_OK = 10;

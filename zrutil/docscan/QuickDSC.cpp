@@ -13,7 +13,7 @@
 #include "zrutil/core/ALocaleSwitcherEx.h"
 #include "zrutil/docscan/internal/DscFile.h"
 #include "zrutil/docscan/internal/DscScanner.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 using zr::detail::DscFile;
 using zr::detail::DscScanner;

@@ -12,7 +12,7 @@
 
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/docscan/DSCInfo.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Scans the file and returns a new record the caller frees with QuickDSCFree. Null when the
 /// record cannot be allocated, the file cannot be opened, is shorter than 128 bytes, or its

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/os/PosixFile.h"
 
 namespace {
 

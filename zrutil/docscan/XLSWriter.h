@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Copies share the file they were copied with (copying an open writer gives two writers of one
 /// file, as assigning the framework-era writer did): the file is reference-counted, so whichever

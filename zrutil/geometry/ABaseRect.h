@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "zrutil/geometry/ABasePoint.h"
-#include "zrutil/platform/RECT.h"
+#include "zrutil/platform/win/RECT.h"
 
 /// A rectangle is normalised when left <= right and top <= bottom; most operations assume it
 /// without enforcing it. A plain value: no heap storage, no virtual members.

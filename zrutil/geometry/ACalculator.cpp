@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/LocaleInfo.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "zrutil/collections/AStack.h"
 #include "zrutil/geometry/AUnits.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A single-pass translator: a lexical analyser, a recursive-descent parser and an evaluator
 /// working on the operand stack it derives from (100 values). The operand stack, the symbol

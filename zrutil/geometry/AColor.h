@@ -12,8 +12,8 @@
 #include <concepts>
 #include <cstdint>
 
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 class AArchive;
 

@@ -9,7 +9,7 @@
 /// \ingroup layer_geometry
 
 #include "zrutil/geometry/AFPoint.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A plain value: no heap storage, no virtual members. Nothing throws; a degenerate line
 /// (a = b = 0) is allowed: Get_x and Get_y then give the largest double and Intersect 0.

@@ -11,7 +11,7 @@
 #include "zrutil/geometry/ABaseRect.h"
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/geometry/ARect.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A plain value of four doubles (left, top, right, bottom) with the operations of ABaseRect;
 /// equality here is within 1e-5, not exact. No heap storage, no virtual members.

@@ -11,7 +11,7 @@
 
 #include "zrutil/geometry/AFPoint.h"
 #include "zrutil/geometry/AFRect.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 class AArchive;
 

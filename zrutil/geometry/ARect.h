@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "zrutil/platform/RECT.h"
+#include "zrutil/platform/win/RECT.h"
 
 /// A plain value with no behaviour of its own beyond construction and equality: pass it wherever
 /// a RECT is taken. No heap storage, no virtual members.

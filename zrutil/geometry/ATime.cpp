@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "zrutil/archive/AArchive.h"
-#include "zrutil/platform/CalendarTime.h"
-#include "zrutil/platform/LocaleInfo.h"
+#include "zrutil/platform/os/CalendarTime.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 
 namespace {
 

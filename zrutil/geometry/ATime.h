@@ -9,9 +9,9 @@
 /// \ingroup layer_geometry
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/CTime.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CString.h"
+#include "zrutil/platform/win/CTime.h"
 
 class AArchive;
 

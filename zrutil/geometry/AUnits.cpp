@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "zrutil/platform/LocaleInfo.h"
-#include "zrutil/platform/StringResources.h"
+#include "zrutil/platform/text/LocaleInfo.h"
+#include "zrutil/platform/text/StringResources.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 /// \ingroup layer_geometry
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// A unit index from 0 to 12 (0 in, 1 ft, 2 in, 3 mm, 4 cm, 5 m, 6 pt, 7 degrees, 8 in,
 /// 9 inches, 10 bytes, 11 KB, 12 MB); -1 means no unit where an operation allows it.

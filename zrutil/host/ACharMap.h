@@ -8,7 +8,7 @@
 /// \file
 /// \ingroup layer_host
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Stateless and thread-safe: two functions over six fixed tables. Codes below 128 (shared
 /// ASCII), codes above 255 and code pages other than 1250, 1251 and 1252 pass unchanged. A

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "zrutil/archive/AFile.h"
-#include "zrutil/platform/CalendarTime.h"
+#include "zrutil/platform/os/CalendarTime.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CFileStatus.h"
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/CTimeSpan.h"
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/WindowMessages.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/seams/WindowMessages.h"
+#include "zrutil/platform/win/CFileStatus.h"
+#include "zrutil/platform/win/CString.h"
+#include "zrutil/platform/win/CTimeSpan.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 /// The owner is the framework's window (CWnd, defined by the window layer; here an opaque
 /// handle). The message goes through zr::platform::WindowMessages: without an installed handler

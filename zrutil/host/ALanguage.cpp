@@ -6,8 +6,8 @@
 
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/host/internal/LanguageTable.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/ResourceLibrary.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/text/ResourceLibrary.h"
 
 namespace zr::detail {
 

@@ -5,7 +5,8 @@
 // <application folder>/Program(x64)/libZRUtilLoc.so.
 //
 // A resource library declares its texts and their language with ZR_RESOURCE_MODULE
-// (zrutil/platform/ResourceModule.h). Without one, the language is 1033 (English, United States).
+// (zrutil/platform/text/ResourceModule.h). Without one, the language is 1033 (English, United
+// States).
 //
 //   AString base;  int doubleByte;
 //   AString folder = getLanguageFolder(base, doubleByte);   // "German", base "German", 0
@@ -14,8 +15,8 @@
 /// \ingroup layer_host
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/CString.h"
 
 /// The application language: the language that libAppLoc.so declares, 0 when it declares no
 /// table, 1033 when it cannot be loaded. Read at the first call and kept for the process's life.

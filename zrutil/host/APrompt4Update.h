@@ -11,7 +11,7 @@
 /// \file
 /// \ingroup layer_host
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Unless isUpdatePromptedNew() is 1, shows the dialog through the installed
 /// zr::platform::UpdatePromptPresenter (without a window layer: the texts on standard error,

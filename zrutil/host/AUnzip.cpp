@@ -5,10 +5,10 @@
 #include <string>
 
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/internal/ZipReader.h"
-#include "zrutil/runtime/KX_LOG.h"
 #include "zrutil/core/ZRMessageBox.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/internal/ZipReader.h"
+#include "zrutil/runtime/KX_LOG.h"
 
 using zr::detail::ZipReader;
 using zr::platform::FileSystem;

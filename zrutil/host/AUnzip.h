@@ -8,7 +8,7 @@
 /// \ingroup layer_host
 
 #include "zrutil/archive/AFilePath.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 class AStringArray;
 

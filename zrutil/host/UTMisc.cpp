@@ -9,12 +9,12 @@
 #include <mutex>
 #include <vector>
 
-#include "zrutil/platform/EventPump.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/ForegroundWindow.h"
-#include "zrutil/platform/ProcessTable.h"
-#include "zrutil/platform/Random.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/ProcessTable.h"
+#include "zrutil/platform/os/Random.h"
+#include "zrutil/platform/seams/EventPump.h"
+#include "zrutil/platform/seams/ForegroundWindow.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/runtime/KXProcess.h"
 #include "zrutil/runtime/KX_LOG.h"
 

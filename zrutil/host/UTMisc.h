@@ -18,7 +18,7 @@
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/AString.h"
 #include "zrutil/host/AUnzip.h"  // unZipFileUtil
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/runtime/KXThread.h"  // IsMainThread
 
 /// Waits `ms` milliseconds while the calling thread's events are processed through the

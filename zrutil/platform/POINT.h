@@ -1,17 +1,7 @@
-// POINT: the platform's integer point, two signed 32-bit coordinates, as code ported from
-// Windows expects it (fields x and y, aggregate initialisation).
-//
-//   POINT p{10, -4};
+// POINT's former include path, kept for hosts that include it: the header lives in
+// zrutil/platform/win/ now.
 #pragma once
 /// \file
 /// \ingroup layer_platform
 
-#include <cstdint>
-
-/// An integer point; an aggregate without constructors, so `POINT p{};` is (0, 0) and a
-/// bare `POINT p;` is uninitialised. Units are the caller's (usually pixels or device units).
-/// \ingroup layer_platform
-struct POINT {
-  int32_t x;  ///< horizontal coordinate, growing to the right
-  int32_t y;  ///< vertical coordinate
-};
+#include "zrutil/platform/win/POINT.h"

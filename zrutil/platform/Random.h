@@ -1,25 +1,7 @@
-// Random: bytes from the kernel's random number generator (getrandom), for identifiers that
-// must not repeat or be guessed.
-//
-//   unsigned char id[16];
-//   if (zr::platform::Random::fill(id, sizeof id)) ...
+// Random's former include path, kept for hosts that include it: the header lives in
+// zrutil/platform/os/ now.
 #pragma once
 /// \file
 /// \ingroup layer_platform
 
-#include <cstddef>
-
-#include "zrutil/platform/ZRExport.h"
-
-namespace zr::platform {
-
-/// Unpredictable bytes from the kernel, safe from any thread.
-/// \ingroup layer_platform
-class ZR_API Random {
- public:
-  /// Fills `size` bytes at `buffer`, waiting for the generator to be seeded at boot if it is
-  /// not yet. False when the kernel refuses (buffer contents then unspecified).
-  static bool fill(void* buffer, size_t size);
-};
-
-}  // namespace zr::platform
+#include "zrutil/platform/os/Random.h"

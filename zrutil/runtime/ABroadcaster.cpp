@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CException.h"
+#include "zrutil/platform/win/CException.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 namespace {

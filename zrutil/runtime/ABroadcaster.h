@@ -12,8 +12,8 @@
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/APtrList.h"
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 /// A receiver of broadcasts. It does not know the broadcasters it is attached to: detach it
 /// before destroying it.

@@ -11,11 +11,11 @@
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/core/AString.h"
 #include "zrutil/geometry/ATime.h"
-#include "zrutil/platform/AppendFile.h"
-#include "zrutil/platform/CException.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/NamedMutex.h"
-#include "zrutil/platform/UserFolders.h"
+#include "zrutil/platform/os/AppendFile.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/NamedMutex.h"
+#include "zrutil/platform/os/UserFolders.h"
+#include "zrutil/platform/win/CException.h"
 #include "zrutil/runtime/internal/TextFormat.h"
 
 using zr::platform::FileSystem;

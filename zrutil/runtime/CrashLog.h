@@ -9,7 +9,7 @@
 /// \file
 /// \ingroup layer_runtime
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Appends the message formatted with printf rules and " @ <date> <time> \n" (the short local
 /// date and the time with seconds, in the user's locale, UTF-8) to "torvi crash.log" when

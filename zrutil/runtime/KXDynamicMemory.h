@@ -8,7 +8,7 @@
 /// \file
 /// \ingroup layer_runtime
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Capacities are multiples of the grow size. Nothing throws: a buffer that cannot grow
 /// reports -1 and keeps its contents. Copies get their own buffer with the same contents.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "zrutil/platform/ChildProcess.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/ChildProcess.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 using zr::platform::ChildProcess;
 using zr::platform::FileSystem;

@@ -15,8 +15,8 @@
 
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 namespace zr::platform {
 class ChildProcess;

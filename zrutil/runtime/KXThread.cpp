@@ -6,7 +6,7 @@
 #include <string>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/Thread.h"
+#include "zrutil/platform/os/Thread.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 using zr::platform::Thread;

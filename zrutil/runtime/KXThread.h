@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "zrutil/platform/WinTypes.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 namespace zr::platform {
 class Thread;
@@ -43,7 +43,7 @@ constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 #endif
 
 /// The thread is a POSIX thread; suspension works through a real-time signal (see
-/// zrutil/platform/Thread.h): a suspended thread stops wherever it is and keeps what it holds,
+/// zrutil/platform/os/Thread.h): a suspended thread stops wherever it is and keeps what it holds,
 /// which may be a lock of the C library such as malloc's. So a thread that suspends another
 /// must not wait on anything the suspended one may hold (the log's mutex, the host's locks,
 /// even memory allocation in the worst case) until it resumes it.

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "zrutil/archive/AFilePath.h"
-#include "zrutil/platform/AppendFile.h"
-#include "zrutil/platform/CalendarTime.h"
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/NamedMutex.h"
-#include "zrutil/platform/SystemInfo.h"
+#include "zrutil/platform/os/AppendFile.h"
+#include "zrutil/platform/os/CalendarTime.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/os/NamedMutex.h"
+#include "zrutil/platform/os/SystemInfo.h"
 #include "zrutil/runtime/internal/TextFormat.h"
 
 using zr::platform::AppendFile;

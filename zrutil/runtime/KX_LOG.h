@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Lines of several threads and processes never interleave: KXLogHelper takes the system-wide
 /// named mutex "KX_LOG" (shared by the user's processes, released when its holder dies) and Log

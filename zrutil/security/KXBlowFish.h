@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/security/SBlock.h"
 
 /// A plain value (about 4 KiB): copies carry the whole key schedule. The buffer operations only

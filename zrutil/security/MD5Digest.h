@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 /// Replaces the contents of `digest` with the 16 bytes of the MD5 digest of `data`, in the
 /// standard order (the four state words, each little-endian). `digest` may be `data` itself.

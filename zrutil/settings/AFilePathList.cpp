@@ -5,7 +5,7 @@
 
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/collections/AStringArray.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 using zr::platform::FileSystem;
 

@@ -14,10 +14,10 @@
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
-#include "zrutil/platform/CException.h"
-#include "zrutil/platform/CMemFile.h"
-#include "zrutil/platform/CWinApp.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/win/CException.h"
+#include "zrutil/platform/win/CMemFile.h"
+#include "zrutil/platform/win/CWinApp.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/settings/GLRegistry.h"
 
 APreferenceManager* APreferenceManager::s_pSelf = nullptr;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/Registry.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/Registry.h"
 
 class AArchive;
 class AMemFile;

@@ -10,8 +10,8 @@
 /// \ingroup layer_settings
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/Registry.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/win/Registry.h"
 
 /// Opens the subkey `name` of `key`, creating it when missing, with read and write access;
 /// null on failure. Close it with GLCloseKey.

@@ -8,7 +8,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/POINT.h"
+#include "zrutil/platform/win/POINT.h"
 #include "zrutil/ui/CWnd.h"
 
 class QPainter;

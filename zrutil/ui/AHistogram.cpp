@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 #include "zrutil/ui/internal/ControlColors.h"
 
 namespace {

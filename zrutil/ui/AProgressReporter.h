@@ -24,9 +24,9 @@
 #include <QEvent>
 
 #include "zrutil/core/AString.h"
-#include "zrutil/platform/CObject.h"
-#include "zrutil/platform/CRect.h"
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/CObject.h"
+#include "zrutil/platform/win/CRect.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 class CProgressDialog;

@@ -10,7 +10,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/UpdatePromptPresenter.h"
+#include "zrutil/platform/seams/UpdatePromptPresenter.h"
 #include "zrutil/ui/ADialog.h"
 #include "zrutil/ui/ZRUiExport.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "zrutil/platform/FileSystem.h"
-#include "zrutil/platform/Registry.h"
+#include "zrutil/platform/os/FileSystem.h"
+#include "zrutil/platform/win/Registry.h"
 #include "zrutil/ui/internal/SkinIni.h"
 #include "zrutil/ui/internal/SystemColors.h"
 

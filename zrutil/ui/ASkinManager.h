@@ -21,7 +21,7 @@
 #include "zrutil/collections/AObList.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/SingletonEx.h"
-#include "zrutil/platform/PluginLibrary.h"
+#include "zrutil/platform/os/PluginLibrary.h"
 #include "zrutil/ui/ASkin.h"
 #include "zrutil/ui/GdiplusBitmap.h"
 #include "zrutil/ui/ZRUiExport.h"

@@ -9,8 +9,8 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/CException.h"
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/CException.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 class CWnd;

@@ -13,9 +13,9 @@
 
 #include <map>
 
-#include "zrutil/platform/CString.h"
-#include "zrutil/platform/RECT.h"
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/CString.h"
+#include "zrutil/platform/win/RECT.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 class QTimer;

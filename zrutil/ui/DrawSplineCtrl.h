@@ -14,7 +14,7 @@
 
 #include "zrutil/curves/KXSplineLine.h"
 #include "zrutil/curves/UndoSpline.h"
-#include "zrutil/platform/CRect.h"
+#include "zrutil/platform/win/CRect.h"
 #include "zrutil/ui/AControlWnd.h"
 
 class KXSpline;

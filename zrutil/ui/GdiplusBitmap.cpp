@@ -3,7 +3,7 @@
 
 #include <QImageReader>
 
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 namespace Gdiplus {
 

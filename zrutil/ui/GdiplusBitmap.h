@@ -15,7 +15,7 @@
 #include <QImage>
 #include <memory>
 
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 namespace Gdiplus {

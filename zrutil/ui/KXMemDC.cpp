@@ -5,7 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 KXMemDC::KXMemDC(QPainter& target, const RECT* rect) : m_target(&target), m_rect{} {
   QPaintDevice* device = target.device();

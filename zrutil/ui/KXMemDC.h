@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "zrutil/platform/RECT.h"
+#include "zrutil/platform/win/RECT.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 class QImage;

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 /// Sounds the beep of `type` (the framework's sound types; every type gives the simple beep

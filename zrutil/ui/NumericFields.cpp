@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string>
 
-#include "zrutil/geometry/ACalculator.h"
-#include "zrutil/platform/Diagnostics.h"
-#include "zrutil/platform/LocaleInfo.h"
 #include "zrutil/core/ZRMessageBox.h"
+#include "zrutil/geometry/ACalculator.h"
+#include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/text/LocaleInfo.h"
 #include "zrutil/ui/CWnd.h"
 
 namespace {

@@ -7,7 +7,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/EventPump.h"
+#include "zrutil/platform/seams/EventPump.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 /// Stateless: one instance serves every thread. Installed by zr::ui::install().

@@ -15,7 +15,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "zrutil/platform/SystemInfo.h"
+#include "zrutil/platform/os/SystemInfo.h"
 #include "zrutil/ui/internal/GuiThread.h"
 
 namespace {

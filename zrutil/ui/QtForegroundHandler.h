@@ -11,7 +11,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/ForegroundWindow.h"
+#include "zrutil/platform/seams/ForegroundWindow.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 /// Stateless: may be called from any thread, the work is done on the GUI thread. Installed by

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "zrutil/platform/ConsoleMessageBoxPresenter.h"
+#include "zrutil/platform/seams/ConsoleMessageBoxPresenter.h"
 #include "zrutil/ui/CDialog.h"
 #include "zrutil/ui/internal/GuiThread.h"
 

@@ -8,7 +8,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/MessageBoxPresenter.h"
+#include "zrutil/platform/seams/MessageBoxPresenter.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 /// Boxes are modal for the whole application and always shown on the GUI thread: a box asked

@@ -7,7 +7,7 @@
 /// \file
 /// \ingroup layer_ui
 
-#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/seams/WindowMessages.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 /// Stateless: may be called from any thread; delivery is always on the GUI thread, and a

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "zrutil/platform/EventPump.h"
-#include "zrutil/platform/ForegroundWindow.h"
-#include "zrutil/platform/MessageBoxPresenter.h"
-#include "zrutil/platform/UpdatePromptPresenter.h"
-#include "zrutil/platform/WindowMessages.h"
+#include "zrutil/platform/seams/EventPump.h"
+#include "zrutil/platform/seams/ForegroundWindow.h"
+#include "zrutil/platform/seams/MessageBoxPresenter.h"
+#include "zrutil/platform/seams/UpdatePromptPresenter.h"
+#include "zrutil/platform/seams/WindowMessages.h"
 #include "zrutil/ui/APrompt4UpdateDialog.h"
 #include "zrutil/ui/QtEventPump.h"
 #include "zrutil/ui/QtForegroundHandler.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zrutil/platform/ForegroundWindow.h"
+#include "zrutil/platform/seams/ForegroundWindow.h"
 #include "zrutil/ui/UiInstall.h"
 
 namespace {

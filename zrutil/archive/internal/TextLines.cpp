@@ -1,8 +1,8 @@
 // The bounded line reader of user-editable text files.
 #include "zrutil/archive/internal/TextLines.h"
 
-#include "zrutil/platform/CException.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
+#include "zrutil/platform/win/CException.h"
 
 namespace zr::detail {
 

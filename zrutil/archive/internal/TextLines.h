@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zrutil/archive/AFile.h"
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 namespace zr::detail {
 

@@ -13,7 +13,7 @@
 
 #include "zrutil/collections/APosition.h"
 #include "zrutil/collections/internal/ABlockPool.h"
-#include "zrutil/platform/CMemoryException.h"
+#include "zrutil/platform/win/CMemoryException.h"
 
 namespace zr::detail {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "zrutil/archive/internal/TextLines.h"
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 namespace zr::detail {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 namespace zr::detail {
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "zrutil/platform/PosixFile.h"
+#include "zrutil/platform/os/PosixFile.h"
 
 using zr::platform::PosixFile;
 

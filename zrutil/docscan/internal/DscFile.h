@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 namespace zr::detail {
 

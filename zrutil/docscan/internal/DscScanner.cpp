@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zrutil/platform/CodePage.h"
+#include "zrutil/platform/text/CodePage.h"
 
 using zr::platform::CodePage;
 

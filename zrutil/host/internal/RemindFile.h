@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "zrutil/platform/ZRExport.h"
+#include "zrutil/platform/base/ZRExport.h"
 
 namespace zr::detail {
 

@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 namespace zr::detail {
 

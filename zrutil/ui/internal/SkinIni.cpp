@@ -2,7 +2,7 @@
 #include "zrutil/ui/internal/SkinIni.h"
 
 #include "zrutil/archive/internal/TextLines.h"
-#include "zrutil/platform/FileSystem.h"
+#include "zrutil/platform/os/FileSystem.h"
 
 namespace zr::detail {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/WinTypes.h"
 #include "zrutil/ui/ZRUiExport.h"
 
 namespace zr::detail {

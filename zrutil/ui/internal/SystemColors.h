@@ -6,7 +6,7 @@
 
 #include <QColor>
 
-#include "zrutil/platform/WinTypes.h"
+#include "zrutil/platform/win/WinTypes.h"
 
 namespace zr::detail {
 

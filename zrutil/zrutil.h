@@ -158,6 +158,7 @@
 #include "zrutil/platform/os/SystemInfo.h"
 #include "zrutil/platform/os/Thread.h"
 #include "zrutil/platform/os/UdevDevices.h"
+#include "zrutil/platform/os/UniqueFd.h"
 #include "zrutil/platform/os/UsbPort.h"
 #include "zrutil/platform/os/UserFolders.h"
 #include "zrutil/platform/os/WinSock.h"

@@ -23,8 +23,10 @@
 #include "zrutil/comm/UTSimpleTCP.h"
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/Socket.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 using zr::platform::Socket;
+using zr::platform::UniqueFd;
 
 namespace tool {
 namespace {
@@ -250,10 +252,9 @@ struct Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection() {
     if (out) std::fclose(out);
-    if (fd >= 0) Socket::close(fd);
   }
 
-  int fd = -1;
+  UniqueFd fd;
   FILE* out = nullptr;
   std::string path;
   Socket::Address peer;
@@ -268,7 +269,7 @@ struct Connection {
 void sendReply(Connection& c, const std::string& reply) {
   while (c.replied < reply.size()) {
     size_t n = 0;
-    const int err = Socket::send(c.fd, reply.data() + c.replied, reply.size() - c.replied, n);
+    const int err = Socket::send(c.fd.get(), reply.data() + c.replied, reply.size() - c.replied, n);
     if (err == WSAEWOULDBLOCK) return;
     if (err != 0) {
       c.replied = reply.size();
@@ -284,8 +285,7 @@ bool finish(Connection& c, const std::string& reason) {
   const bool closed = std::fclose(c.out) == 0;
   const int closeError = errno;
   c.out = nullptr;
-  Socket::close(c.fd);
-  c.fd = -1;
+  c.fd.reset();
   std::printf("%s: %llu bytes from %s%s\n", c.path.c_str(),
               static_cast<unsigned long long>(c.stored), Socket::addressText(c.peer).c_str(),
               reason.c_str());
@@ -297,19 +297,18 @@ bool finish(Connection& c, const std::string& reason) {
 // Accepts the connections waiting on `listener`, up to kMaxOpen open, each with the next
 // numbered file of the folder and the start of the reply. Closes `listener` (-1) once the
 // count of connections is reached. kOk, or the failure it reported.
-int acceptWaiting(int& listener, const SinkOptions& options, long& number, long& accepted,
+int acceptWaiting(UniqueFd& listener, const SinkOptions& options, long& number, long& accepted,
                   std::vector<std::unique_ptr<Connection>>& open) {
-  while (listener >= 0 && open.size() < kMaxOpen) {
+  while (listener && open.size() < kMaxOpen) {
     auto c = std::make_unique<Connection>();
-    int err = Socket::accept(listener, c->fd, c->peer);
+    int fd = -1;
+    int err = Socket::accept(listener.get(), fd, c->peer);
+    c->fd.reset(fd);
     if (err == WSAEWOULDBLOCK) return kOk;
     if (err != 0) return fail("accept", describe(err));
     c->heard = Clock::now();
-    if (++accepted == options.count) {
-      Socket::close(listener);
-      listener = -1;
-    }
-    err = Socket::setBlocking(c->fd, false);
+    if (++accepted == options.count) listener.reset();
+    err = Socket::setBlocking(c->fd.get(), false);
     if (err != 0) return fail(Socket::addressText(c->peer), describe(err));
     c->out = createNumbered(options.dir, number, c->path);
     if (!c->out) return fail(c->path, std::strerror(errno));
@@ -326,7 +325,7 @@ int acceptWaiting(int& listener, const SinkOptions& options, long& number, long&
 // the failure to store it (its line printed first).
 int serve(Connection& c, std::vector<char>& chunk) {
   size_t n = 0;
-  const int err = Socket::receive(c.fd, chunk.data(), chunk.size(), n);
+  const int err = Socket::receive(c.fd.get(), chunk.data(), chunk.size(), n);
   if (err == WSAEWOULDBLOCK) return kOk;
   if (err != 0) {
     if (!finish(c, ", cut short: " + describe(err))) return fail(c.path, std::strerror(errno));
@@ -348,7 +347,7 @@ int serve(Connection& c, std::vector<char>& chunk) {
 // Serves the connections of `listener` at once, each into its own numbered file, until the
 // count is reached and served, a stop is requested, or a file cannot be written. A stop or a
 // failure ends the connections still open, each keeping what it sent and printing its line.
-int serveAll(int& listener, const SinkOptions& options) {
+int serveAll(UniqueFd& listener, const SinkOptions& options) {
   const auto idle = std::chrono::seconds(options.idleSeconds);
   const std::string idleReason = ", ended after " + std::to_string(options.idleSeconds) + " s idle";
   std::vector<std::unique_ptr<Connection>> open;
@@ -357,7 +356,7 @@ int serveAll(int& listener, const SinkOptions& options) {
   long number = nextNumber(options.dir);
   long accepted = 0;
   int status = kOk;
-  while (status == kOk && !g_stop && (listener >= 0 || !open.empty())) {
+  while (status == kOk && !g_stop && (listener || !open.empty())) {
     // Wait for bytes, room for the reply, or a new connection: until the first idle limit
     // runs out, and never so long that a stop request goes unseen.
     Clock::duration wait = kStopCheck;
@@ -366,10 +365,10 @@ int serveAll(int& listener, const SinkOptions& options) {
     for (const auto& c : open) {
       wait = std::min(wait, c->heard + idle - now);
       const short events = c->replied < options.reply.size() ? POLLIN | POLLOUT : POLLIN;
-      polled.push_back({c->fd, events, 0});
+      polled.push_back({c->fd.get(), events, 0});
     }
-    const bool accepting = listener >= 0 && open.size() < kMaxOpen;
-    if (accepting) polled.push_back({listener, POLLIN, 0});
+    const bool accepting = listener && open.size() < kMaxOpen;
+    if (accepting) polled.push_back({listener.get(), POLLIN, 0});
     const long long waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     if (::poll(polled.data(), polled.size(), static_cast<int>(std::max(waitMs, 0LL))) < 0) {
       if (errno == EINTR) continue;  // a stop request, seen by the loop's test
@@ -381,17 +380,17 @@ int serveAll(int& listener, const SinkOptions& options) {
       const short events = polled[i].revents;
       if (events & POLLOUT) sendReply(c, options.reply);
       if (events & (POLLIN | POLLHUP | POLLERR)) status = serve(c, chunk);
-      if (c.fd >= 0 && Clock::now() - c.heard >= idle && !finish(c, idleReason)) {
+      if (c.fd && Clock::now() - c.heard >= idle && !finish(c, idleReason)) {
         status = fail(c.path, std::strerror(errno));
       }
     }
-    std::erase_if(open, [](const auto& c) { return c->fd < 0; });
+    std::erase_if(open, [](const auto& c) { return !c->fd; });
     if (status == kOk && accepting && (polled.back().revents & POLLIN)) {
       status = acceptWaiting(listener, options, number, accepted, open);
     }
   }
   for (const auto& c : open) {
-    if (c->fd >= 0 && !finish(*c, ", cut short by the stop") && status == kOk) {
+    if (c->fd && !finish(*c, ", cut short by the stop") && status == kOk) {
       status = fail(c->path, std::strerror(errno));
     }
   }
@@ -467,14 +466,12 @@ int runReceive(const std::vector<std::string>& args) {
   // Connections beyond those served at once wait in the backlog rather than being refused. The
   // listener does not block: an accept that finds the connection gone again returns at once
   // instead of holding the open connections off.
-  int listener = -1;
-  err = Socket::listen(at, static_cast<int>(kMaxOpen), listener);
-  if (err == 0) err = Socket::setBlocking(listener, false);
-  if (err == 0) err = Socket::localAddress(listener, at);
-  if (err != 0) {
-    if (listener >= 0) Socket::close(listener);
-    return fail(Socket::addressText(at), describe(err));
-  }
+  int listening = -1;
+  err = Socket::listen(at, static_cast<int>(kMaxOpen), listening);
+  UniqueFd listener(listening);
+  if (err == 0) err = Socket::setBlocking(listener.get(), false);
+  if (err == 0) err = Socket::localAddress(listener.get(), at);
+  if (err != 0) return fail(Socket::addressText(at), describe(err));
 
   struct sigaction stop {};
   stop.sa_handler = requestStop;  // no SA_RESTART: a wait ends at the signal
@@ -484,9 +481,7 @@ int runReceive(const std::vector<std::string>& args) {
   std::printf("listening on %s\n", Socket::addressText(at).c_str());
   std::fflush(stdout);
 
-  const int status = serveAll(listener, options);
-  if (listener >= 0) Socket::close(listener);
-  return status;
+  return serveAll(listener, options);
 }
 
 }  // namespace tool

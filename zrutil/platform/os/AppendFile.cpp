@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "zrutil/platform/os/PosixFile.h"
 
@@ -47,39 +48,33 @@ int AppendFile::open(const std::string& path, bool create) {
   close();
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   if (create) flags |= O_CREAT;
-  int fd;
-  if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0666, fd)) return e;
+  int opened;
+  if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0666, opened)) return e;
+  UniqueFd fd(opened);
   // The type and the size only: a full status costs a log line as much again as its write on
   // a file with pages still to be written out.
   int64_t size = 0;
-  const int err = typeAndSize(fd, size);
-  if (err != 0) {
-    ::close(fd);
-    return err;
-  }
-  fd_ = fd;
+  if (const int err = typeAndSize(fd.get(), size)) return err;
+  fd_ = std::move(fd);
   size_ = size;
   return 0;
 }
 
 int AppendFile::append(const void* data, size_t len) {
-  if (fd_ < 0) return EBADF;
+  if (!fd_) return EBADF;
   size_t done = 0;
-  const int err = PosixFile::writeFully(fd_, data, len, done);
+  const int err = PosixFile::writeFully(fd_.get(), data, len, done);
   if (err == 0) {
     size_ += static_cast<int64_t>(len);
     return 0;
   }
-  if (done > 0 && !takeBack(fd_, done)) size_ += static_cast<int64_t>(done);
+  if (done > 0 && !takeBack(fd_.get(), done)) size_ += static_cast<int64_t>(done);
   return err;
 }
 
 int AppendFile::close() {
-  if (fd_ < 0) return 0;
-  const int fd = fd_;
-  fd_ = -1;
   size_ = 0;
-  return PosixFile::close(fd);
+  return fd_.close();
 }
 
 }  // namespace zr::platform

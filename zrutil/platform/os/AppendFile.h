@@ -15,6 +15,7 @@
 #include <string>
 
 #include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 namespace zr::platform {
 
@@ -38,7 +39,7 @@ class ZR_API AppendFile {
   /// and so is anything but a regular file (EINVAL; a FIFO never blocks the open). 0 or errno.
   int open(const std::string& path, bool create);
   /// True between a successful open and close.
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return static_cast<bool>(fd_); }
   /// The file's size when it was opened, plus what append left in it since.
   int64_t size() const { return size_; }
   /// Appends the `len` bytes in one write. When not all of them could be written, the part that
@@ -50,7 +51,7 @@ class ZR_API AppendFile {
   int close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int64_t size_ = 0;
 };
 

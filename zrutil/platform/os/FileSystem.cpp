@@ -19,6 +19,7 @@
 #include <random>
 
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 #include "zrutil/platform/os/internal/FaultInjection.h"
 #include "zrutil/platform/text/CodePage.h"
 
@@ -131,49 +132,38 @@ int renameOnto(int fromAt, const std::string& from, int toAt, const std::string&
 int copyFileAt(int fromAt, const std::string& from, bool followFrom, int toAt,
                const std::string& to, const std::string& tempDir, bool overwrite) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
-  int in;
+  int opened;
   if (int e = PosixFile::openAt(
           fromAt, from,
-          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followFrom ? 0 : O_NOFOLLOW), 0, in)) {
+          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followFrom ? 0 : O_NOFOLLOW), 0,
+          opened)) {
     return e;
   }
+  const UniqueFd in(opened);
   struct stat st;
-  if (::fstat(in, &st) != 0) {
-    int err = errno;
-    ::close(in);
-    return err;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(in);
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  int flags = ::fcntl(in, F_GETFL);
-  if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
+  if (::fstat(in.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  int flags = ::fcntl(in.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   struct stat existing;
   if (!overwrite && ::fstatat(toAt, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    ::close(in);
     return EEXIST;
   }
 
   std::string temp;
-  int out = openUniqueFile(toAt, tempDir, ".zrcopy", ".tmp", temp);
-  if (out < 0) {
-    int err = errno;
-    ::close(in);
-    return err;
-  }
-  int err = copyContents(in, out);
-  if (err == 0 && ::fchmod(out, st.st_mode & 0777) != 0) err = errno;
+  UniqueFd out(openUniqueFile(toAt, tempDir, ".zrcopy", ".tmp", temp));
+  if (!out) return errno;
+  int err = copyContents(in.get(), out.get());
+  if (err == 0 && ::fchmod(out.get(), st.st_mode & 0777) != 0) err = errno;
   if (err == 0) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);  // the copy stays usable without the source's times
+    ::futimens(out.get(), times);  // the copy stays usable without the source's times
   }
   // The copy is on the device before it replaces the target: a write-back failure is this
   // copy's failure, and the target is never swapped for a file whose data are not there yet.
-  if (err == 0) err = PosixFile::syncData(out);
-  if (::close(out) != 0 && err == 0 && errno != EINTR) err = errno;
-  ::close(in);
+  if (err == 0) err = PosixFile::syncData(out.get());
+  if (const int closed = out.close(); err == 0) err = closed;
   if (err == 0) err = renameOnto(toAt, temp, toAt, to, overwrite);
   if (err != 0) ::unlinkat(toAt, temp.c_str(), 0);
   return err;
@@ -264,15 +254,12 @@ int readEntries(DIR* d, std::vector<FileSystem::DirEntry>& out) {
 // Opens the folder `name` relative to `at` for a walk: never through a final symbolic link
 // unless `follow`. 0 or errno (ELOOP or ENOTDIR when it is not a folder, or no longer one).
 int openFolder(int at, const std::string& name, bool follow, DIR*& dir) {
-  int fd =
-      ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-  if (fd < 0) return errno;
-  dir = ::fdopendir(fd);
-  if (!dir) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
+  UniqueFd fd(
+      ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+  if (!fd) return errno;
+  dir = ::fdopendir(fd.get());
+  if (!dir) return errno;
+  (void)fd.release();  // the folder stream owns it now
   return 0;
 }
 
@@ -501,10 +488,9 @@ std::string FileSystem::environment(const char* name) {
 
 int FileSystem::createUniqueFile(const std::string& dir, const std::string& prefix,
                                  const std::string& suffix, std::string& path) {
-  int fd = openUniqueFile(AT_FDCWD, dir, prefix, suffix, path);
-  if (fd < 0) return errno;
-  if (::close(fd) != 0 && errno != EINTR) {
-    int err = errno;
+  UniqueFd fd(openUniqueFile(AT_FDCWD, dir, prefix, suffix, path));
+  if (!fd) return errno;
+  if (const int err = fd.close()) {
     ::unlink(path.c_str());
     return err;
   }
@@ -549,11 +535,11 @@ int FileSystem::beginReplacement(const std::string& target, std::string& path) {
   }
   std::string temp;
   // 0666 less the umask: the bits a new output file gets from open.
-  int fd = openUniqueFile(AT_FDCWD, parentOf(target), ".zrcopy", ".tmp", temp, 0666);
-  if (fd < 0) return errno;
+  UniqueFd fd(openUniqueFile(AT_FDCWD, parentOf(target), ".zrcopy", ".tmp", temp, 0666));
+  if (!fd) return errno;
   int err = 0;
-  if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (exists && ::fchmod(fd.get(), st.st_mode & 0777) != 0) err = errno;
+  if (const int closed = fd.close(); err == 0) err = closed;
   if (err != 0) {
     ::unlink(temp.c_str());
     return err;
@@ -568,12 +554,9 @@ int FileSystem::finishReplacement(const std::string& target, const std::string& 
   int err = 0;
   if (complete) {
     // As copyFile does: the new file's data are on the device before it replaces the target.
-    int fd;
-    err = PosixFile::openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, fd);
-    if (err == 0) {
-      err = PosixFile::syncData(fd);
-      PosixFile::close(fd);
-    }
+    int opened;
+    err = PosixFile::openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, opened);
+    if (err == 0) err = PosixFile::syncData(UniqueFd(opened).get());
     if (err == 0) err = renameOnto(AT_FDCWD, path, AT_FDCWD, target, true);
   }
   if (!complete || err != 0) ::unlink(path.c_str());
@@ -591,6 +574,7 @@ int FileSystem::removeTree(const std::string& path) {
   int top = AT_FDCWD;
   std::string topName;
   if (int err = openParent(path, top, topName)) return err;
+  const UniqueFd topOwner(top);  // AT_FDCWD, a negative value, owns nothing
   std::vector<WalkFolder> stack;
   // Opens folder `name` (relative to `at`) and lists it onto the stack; a folder the owner may
   // not write is given write permission first, on its own descriptor. 0 or errno.
@@ -640,7 +624,6 @@ int FileSystem::removeTree(const std::string& path) {
       err = ::unlinkat(at, name.c_str(), 0) == 0 ? 0 : errno;
     if (stack.empty()) result = err;
   }
-  if (top != AT_FDCWD) ::close(top);
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/Random.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 namespace zr::detail {
 
@@ -136,11 +137,11 @@ int createObject(const std::string& dir, const std::string& path) {
                 static_cast<int>(::getpid()), salt[0], salt[1], salt[2], salt[3], salt[4], salt[5],
                 salt[6], salt[7]);
   const std::string tmp = dir + tmpName;
-  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
+  UniqueFd fd(::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return errno;
   int err = 0;
   Shared* object = nullptr;
-  if (::ftruncate(fd, sizeof(Shared)) != 0 || !(object = mapObject(fd))) err = errno;
+  if (::ftruncate(fd.get(), sizeof(Shared)) != 0 || !(object = mapObject(fd.get()))) err = errno;
   if (err == 0) {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -154,7 +155,7 @@ int createObject(const std::string& dir, const std::string& path) {
     object->size = sizeof(Shared);
     ::munmap(object, sizeof(Shared));
   }
-  ::close(fd);
+  fd.reset();
   if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0) err = errno;
   ::unlink(tmp.c_str());
   return err;
@@ -205,49 +206,39 @@ Shared* NamedMutex::object() {
   const std::string dir = lockDirectory();
   if (dir.empty()) refuse(EACCES, name_, "no private folder for its shared object");
   const std::string path = dir + "/" + fileNameFor(name_);
-  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd && errno == ENOENT) {
     const int err = createObject(dir, path);
     if (err != 0 && err != EEXIST)
       refuse(err, name_, "cannot make its shared object '" + path + "'");
-    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    fd.reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   }
-  if (fd < 0) refuse(errno, name_, "cannot open its shared object '" + path + "'");
+  if (!fd) refuse(errno, name_, "cannot open its shared object '" + path + "'");
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    refuse(err, name_, "cannot read the status of '" + path + "'");
-  }
+  if (::fstat(fd.get(), &st) != 0) refuse(errno, name_, "cannot read the status of '" + path + "'");
   const char* problem = !S_ISREG(st.st_mode)           ? "not a regular file"
                         : st.st_uid != ::geteuid()     ? "owned by another user"
                         : (st.st_mode & 077) != 0      ? "open to other users"
                         : st.st_size != sizeof(Shared) ? "of another size than a named mutex"
                                                        : nullptr;
-  if (problem) {
-    ::close(fd);
-    refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name_, "'" + path + "' is " + problem);
-  }
+  if (problem) refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, name_, "'" + path + "' is " + problem);
   std::lock_guard mapped(mappingsMutex());
   Mapping& mapping = mappings()[{st.st_dev, st.st_ino}];
   if (!mapping.at) {
-    Shared* at = mapObject(fd);
+    Shared* at = mapObject(fd.get());
     const int mapError = errno;
     if (!at) {
-      ::close(fd);
       mappings().erase({st.st_dev, st.st_ino});
       refuse(mapError, name_, "cannot map '" + path + "'");
     }
     if (std::memcmp(at->magic, kMagic, sizeof kMagic) != 0 || at->version != kLayoutVersion ||
         at->size != sizeof(Shared)) {
       ::munmap(at, sizeof(Shared));
-      ::close(fd);
       mappings().erase({st.st_dev, st.st_ino});
       refuse(EINVAL, name_, "'" + path + "' is not a named mutex of this layout");
     }
     mapping.at = at;
   }
-  ::close(fd);
   ++mapping.users;
   Shared* o = mapping.at;
   key_ = {st.st_dev, st.st_ino};

@@ -21,10 +21,12 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 #include "zrutil/platform/os/internal/LazyLibrary.h"
 #include "zrutil/platform/text/CodePage.h"
 
@@ -33,6 +35,7 @@ namespace zr::detail {
 using platform::CodePage;
 using platform::FileSystem;
 using platform::PosixFile;
+using platform::UniqueFd;
 
 namespace {
 
@@ -74,25 +77,11 @@ constexpr unsigned kHostMac = 19;
 constexpr unsigned long kMethodStored = 0;
 constexpr unsigned long kMethodDeflated = 8;
 
-// A descriptor closed with its owner; -1 holds none.
-struct OwnedFd {
-  int fd = -1;
-  OwnedFd() = default;
-  explicit OwnedFd(int f) : fd(f) {}
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(-1); }
-  void reset(int f) {
-    if (fd >= 0) PosixFile::close(fd);
-    fd = f;
-  }
-};
-
 // What the archive's open callback saw: the errno of a failed open, 0 when the file opened;
 // and a descriptor of its own on the file opened, for reading the entries' local headers.
 struct OpenState {
   int error = 0;
-  int fd = -1;
+  UniqueFd fd;
 };
 
 // minizip's open callback: a regular file only (O_NONBLOCK keeps a FIFO from blocking the open;
@@ -103,40 +92,37 @@ voidpf ZCALLBACK openRegularFile(voidpf opaque, const void* filename, int mode) 
     state->error = EINVAL;
     return nullptr;
   }
-  int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+  UniqueFd fd(
+      ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
     state->error = errno;
     return nullptr;
   }
   struct stat st;
   int err = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     err = errno;
   } else if (!S_ISREG(st.st_mode)) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   }
   if (err != 0) {
     state->error = err;
-    PosixFile::close(fd);
     return nullptr;
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) {
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  UniqueFd own(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!own) {
     state->error = errno;
-    PosixFile::close(fd);
     return nullptr;
   }
-  FILE* f = ::fdopen(fd, "rb");
+  FILE* f = ::fdopen(fd.get(), "rb");
   if (!f) {
     state->error = errno;
-    PosixFile::close(fd);
-    PosixFile::close(own);
     return nullptr;
   }
-  if (state->fd >= 0) PosixFile::close(state->fd);
-  state->fd = own;
+  (void)fd.release();  // the stream owns it now
+  state->fd = std::move(own);
   return f;
 }
 
@@ -269,7 +255,7 @@ class Unpacker {
                           (info.external_fa & kDosDirectory) != 0 ||
                           (hasUnixMode && S_ISDIR(unixMode));
     if (isFolder) {
-      OwnedFd folder;
+      UniqueFd folder;
       return openFolders(name, parts, parts.size(), folder);
     }
     if (parts.empty()) return fail(name, "it has no file name");
@@ -278,10 +264,10 @@ class Unpacker {
       return fail(name, "it is packed by compression method " +
                             std::to_string(info.compression_method) + ", which is not supported");
     }
-    OwnedFd folder;
+    UniqueFd folder;
     if (!openFolders(name, parts, parts.size() - 1, folder)) return false;
     const mode_t mode = hasUnixMode && (unixMode & 0777) ? (unixMode & 0777) : 0666;
-    return writeFile(name, folder.fd >= 0 ? folder.fd : m_root, parts.back(), info, mode);
+    return writeFile(name, folder ? folder.get() : m_root, parts.back(), info, mode);
   }
 
   // The current entry's name as unpacking reads it; empty when the directory entry is damaged.
@@ -306,11 +292,11 @@ class Unpacker {
   // Opens the first `count` folders of `parts` one below the other, starting at the target,
   // making each one that is missing; `out` gets the last (none when `count` is 0: the target).
   bool openFolders(const std::string& name, const std::vector<std::string>& parts, size_t count,
-                   OwnedFd& out) {
+                   UniqueFd& out) {
     std::string way;
     for (size_t i = 0; i < count; ++i) {
       way += (i ? "/" : "") + parts[i];
-      const int at = out.fd >= 0 ? out.fd : m_root;
+      const int at = out ? out.get() : m_root;
       int fd = -1;
       if (int err = openFolder(at, parts[i], fd)) {
         if (err == ELOOP)
@@ -353,7 +339,7 @@ class Unpacker {
     if (int err = FileSystem::createUniqueFileAt(at, ".zrunzip", ".tmp", mode, temp, rawFd)) {
       return fail(name, "no file can be made in its folder: " + PosixFile::errorText(err));
     }
-    OwnedFd out(rawFd);
+    UniqueFd out(rawFd);
     std::string why;
     if (unz().unzOpenCurrentFile(m_zip) != UNZ_OK) {
       why = "its data cannot be found (damaged local header)";
@@ -364,7 +350,7 @@ class Unpacker {
                                             static_cast<unsigned>(m_buffer.size()))) > 0) {
         size_t done = 0;
         if (int err =
-                PosixFile::writeFully(out.fd, m_buffer.data(), static_cast<size_t>(rc), done)) {
+                PosixFile::writeFully(out.get(), m_buffer.data(), static_cast<size_t>(rc), done)) {
           why = "it cannot be written: " + PosixFile::errorText(err);
           break;
         }
@@ -378,10 +364,8 @@ class Unpacker {
       }
       if (why.empty() && closed != UNZ_OK) why = readErrorText(closed);
     }
-    if (why.empty()) setModificationTime(out.fd, info.tmu_date);
-    const int fd = out.fd;
-    out.fd = -1;
-    if (int err = PosixFile::close(fd); err != 0 && why.empty()) {
+    if (why.empty()) setModificationTime(out.get(), info.tmu_date);
+    if (int err = out.close(); err != 0 && why.empty()) {
       why = "it cannot be written: " + PosixFile::errorText(err);
     }
     if (why.empty() && ::renameat(at, temp.c_str(), at, leaf.c_str()) != 0) {
@@ -436,10 +420,9 @@ bool ZipReader::open(const std::string& path, std::string& why) {
   functions.opaque = &state;
   m_zip = unz().unzOpen2_64(path.c_str(), &functions);
   if (m_zip) {
-    m_fd = state.fd;
+    m_fd = std::move(state.fd);
     return true;
   }
-  if (state.fd >= 0) PosixFile::close(state.fd);
   why = state.error ? PosixFile::errorText(state.error)
                     : "not a zip archive, or its directory is damaged";
   return false;
@@ -448,8 +431,7 @@ bool ZipReader::open(const std::string& path, std::string& why) {
 void ZipReader::close() {
   if (m_zip) unz().unzClose(static_cast<unzFile>(m_zip));
   m_zip = nullptr;
-  if (m_fd >= 0) PosixFile::close(m_fd);
-  m_fd = -1;
+  m_fd.reset();
 }
 
 bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProblem) {
@@ -458,17 +440,17 @@ bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProbl
     if (onProblem) onProblem(Problem{"", "no archive is open"});
     return false;
   }
-  OwnedFd root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (root.fd < 0) {
+  UniqueFd root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) {
     if (onProblem) {
       onProblem(Problem{
           "", "the folder " + folder + " cannot be opened: " + PosixFile::errorText(errno)});
     }
     return false;
   }
-  Unpacker unpacker(zip, root.fd, onProblem);
+  Unpacker unpacker(zip, root.get(), onProblem);
   std::vector<std::string> refusals;
-  if (!checkLayout(zip, m_fd, refusals)) {
+  if (!checkLayout(zip, m_fd.get(), refusals)) {
     unpacker.fail("", "the archive's directory is damaged");
     return false;
   }

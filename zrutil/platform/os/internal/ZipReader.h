@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "zrutil/platform/os/UniqueFd.h"
+
 namespace zr::detail {
 
 /// One archive, opened once and unpacked by one thread at a time. Nothing here throws; problems
@@ -60,8 +62,8 @@ class ZipReader {
   static std::string entryName(std::string_view stored, bool utf8Flag);
 
  private:
-  void* m_zip = nullptr;  // minizip's unzFile
-  int m_fd = -1;          // the archive file, for reading the entries' local headers
+  void* m_zip = nullptr;        // minizip's unzFile
+  zr::platform::UniqueFd m_fd;  // the archive file, for reading the entries' local headers
 };
 
 }  // namespace zr::detail

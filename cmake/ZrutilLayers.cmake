@@ -47,9 +47,14 @@ macro(zrutil_read_layers zrutil_dir)
 endmacro()
 
 # zrutil_unlisted_files(<out> <the zrutil/ folder>): the files under zrutil/<folder>/ that no
-# declaration lists, and the declared files that do not exist (after zrutil_read_layers).
+# declaration lists, and the declared files that do not exist (after zrutil_read_layers). In a
+# build, a file added or removed under a folder makes it configure again.
 function(zrutil_unlisted_files out zrutil_dir)
-  file(GLOB_RECURSE present ${zrutil_dir}/*/*.h ${zrutil_dir}/*/*.cpp)
+  set(again CONFIGURE_DEPENDS)
+  if(CMAKE_SCRIPT_MODE_FILE)
+    set(again "")
+  endif()
+  file(GLOB_RECURSE present ${again} ${zrutil_dir}/*/*.h ${zrutil_dir}/*/*.cpp)
   set(declared "")
   foreach(layer ${ZRUTIL_LAYERS})
     list(APPEND declared ${ZRUTIL_LAYER_HEADERS_${layer}} ${ZRUTIL_LAYER_SOURCES_${layer}})

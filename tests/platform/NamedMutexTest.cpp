@@ -22,23 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/DiagnosticLines.h"
 #include "support/ScratchDir.h"
-#include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/os/NamedMutex.h"
 
 using zr::platform::NamedMutex;
 
 namespace {
-
-// Collects diagnostic lines.
-struct Lines : zr::platform::DiagnosticSink {
-  void write(std::string_view line) override {
-    std::lock_guard guard(mutex);
-    lines.emplace_back(line);
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
 
 TEST(NamedMutexTest, LockFolderIsPrivate) {
   ScratchDir scratch;
@@ -93,16 +83,14 @@ TEST(NamedMutexTest, HolderDeathReleasesTheLock) {
   kill(child, SIGKILL);
   int status;
   waitpid(child, &status, 0);
-  auto lines = std::make_shared<Lines>();
-  auto previous = zr::platform::DiagnosticSink::install(lines);
+  DiagnosticLines diagnostics;
   EXPECT_TRUE(m.try_lock());
   m.unlock();
   m.lock();  // handed over once: a plain lock now
   m.unlock();
-  zr::platform::DiagnosticSink::install(previous);
-  ASSERT_EQ(lines->lines.size(), 1u);
-  EXPECT_NE(lines->lines[0].find("\"zrutil-test-death\": its holder died"), std::string::npos)
-      << lines->lines[0];
+  const std::vector<std::string> lines = diagnostics.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"zrutil-test-death\": its holder died"), std::string::npos) << lines[0];
   close(ready[0]);
   close(ready[1]);
 }
@@ -113,8 +101,7 @@ TEST(NamedMutexTest, AThreadThatEndsHoldingItHandsItOver) {
   ScratchDir scratch;
   ScopedEnv env("XDG_RUNTIME_DIR", scratch.path().c_str());
   NamedMutex m("zrutil-test-thread-end");
-  auto lines = std::make_shared<Lines>();
-  auto previous = zr::platform::DiagnosticSink::install(lines);
+  DiagnosticLines diagnostics;
   std::thread([&] { m.lock(); }).join();  // ends holding it
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -124,8 +111,7 @@ TEST(NamedMutexTest, AThreadThatEndsHoldingItHandsItOver) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   m.lock();  // the child ended holding it too
   m.unlock();
-  zr::platform::DiagnosticSink::install(previous);
-  EXPECT_EQ(lines->lines.size(), 1u) << "the parent's own take-over";
+  EXPECT_EQ(diagnostics.lines().size(), 1u) << "the parent's own take-over";
 }
 
 // What lies at an object's path is used only when it is this user's regular file of the

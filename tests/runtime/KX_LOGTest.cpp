@@ -29,31 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/DiagnosticLines.h"
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
-#include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/os/NamedMutex.h"
 #include "zrutil/runtime/KXThread.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Collects diagnostic lines.
-struct DiagnosticLines : zr::platform::DiagnosticSink {
-  void write(std::string_view line) override {
-    std::lock_guard guard(mutex);
-    lines.emplace_back(line);
-  }
-  int count(std::string_view part) {
-    std::lock_guard guard(mutex);
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(part) != std::string::npos;
-    }));
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -482,8 +466,7 @@ TEST_F(LogTest, AChildOutlivingAKilledHolderHoldsNothing) {
 TEST_F(LogTest, AThreadDeletedWhileHoldingTheLogStopsNobody) {
   const int status = inChild([this] {
     alarm(10);  // a line that waits for the dead thread would end here
-    auto lines = std::make_shared<DiagnosticLines>();
-    zr::platform::DiagnosticSink::install(lines);
+    DiagnosticLines diagnostics;
     std::atomic<bool> holding{false};
     auto* t = new KXSimpleThread(
         [](KXThread&, void* p) {
@@ -506,7 +489,7 @@ TEST_F(LogTest, AThreadDeletedWhileHoldingTheLogStopsNobody) {
     }
     // The take-over, and its line, falls to whichever process of the user locks next: another
     // test process may be first.
-    return lines->count("its holder died") <= 1 ? 0 : 4;
+    return diagnostics.count("its holder died") <= 1 ? 0 : 4;
   });
   EXPECT_EQ(status, 0) << "-14: a line waited for the deleted thread; 4: more than one diagnostic";
   const std::string text = readAll(logPath());

@@ -247,31 +247,27 @@ Shared* NamedMutex::object() {
   return o;
 }
 
-void NamedMutex::lock() {
-  Shared* o = object();
-  const int rc = pthread_mutex_lock(&o->mutex);
-  if (rc == EOWNERDEAD) {
-    // Windows' abandoned mutex: this thread holds it now, and says once that its holder died.
-    pthread_mutex_consistent(&o->mutex);
-    DiagnosticSink::report("named mutex \"" + name_ +
-                           "\": its holder died while holding it; taken over");
-    return;
-  }
-  if (rc != 0) refuse(rc, name_, "locking '" + path_ + "' failed");
-}
-
-bool NamedMutex::try_lock() {
-  Shared* o = object();
-  const int rc = pthread_mutex_trylock(&o->mutex);
+// The result of a lock or try_lock: true when held. A holder that died hands the mutex over
+// abandoned (Windows' WAIT_ABANDONED): this thread holds it now, made consistent, and a line
+// says once that its holder died.
+bool NamedMutex::taken(int rc) {
   if (rc == 0) return true;
   if (rc == EBUSY) return false;
   if (rc == EOWNERDEAD) {
-    pthread_mutex_consistent(&o->mutex);
+    pthread_mutex_consistent(&object_.load(std::memory_order_acquire)->mutex);
     DiagnosticSink::report("named mutex \"" + name_ +
                            "\": its holder died while holding it; taken over");
     return true;
   }
   refuse(rc, name_, "locking '" + path_ + "' failed");
+}
+
+void NamedMutex::lock() {
+  taken(pthread_mutex_lock(&object()->mutex));
+}
+
+bool NamedMutex::try_lock() {
+  return taken(pthread_mutex_trylock(&object()->mutex));
 }
 
 void NamedMutex::unlock() {

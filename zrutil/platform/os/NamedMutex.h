@@ -73,6 +73,7 @@ class ZR_API NamedMutex {
  private:
   using Shared = zr::detail::NamedMutexObject;
   Shared* object();
+  bool taken(int rc);
 
   std::string name_;
   std::mutex openMutex_;  // orders the threads that open the object

@@ -27,11 +27,7 @@ template <class Work>
 auto runOnGuiThread(Work work, std::stop_token stop = {}) {
   if (onGuiThread()) return work();
   using Result = decltype(work());
-  if (!stop.stop_possible()) {  // the caller always waits: its locals outlive the work
-    Result result{};
-    runOnGuiThreadAndWait([&] { result = work(); });
-    return result;
-  }
+  // The job owns its result (and its copy of `work`): it may finish after a stopped wait.
   auto result = std::make_shared<Result>();
   return runOnGuiThreadAndWait([result, work] { *result = work(); }, std::move(stop)) ? *result
                                                                                       : Result{};

@@ -120,6 +120,7 @@
 #include "zrutil/platform/MessageBoxPresenter.h"
 #include "zrutil/platform/NamedMutex.h"
 #include "zrutil/platform/POINT.h"
+#include "zrutil/platform/Platform.h"
 #include "zrutil/platform/PluginLibrary.h"
 #include "zrutil/platform/PosixFile.h"
 #include "zrutil/platform/ProcessTable.h"

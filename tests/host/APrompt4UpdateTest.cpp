@@ -159,7 +159,7 @@ TEST(APrompt4UpdateTest, PromptWritesTheRemindFile) {
   EXPECT_EQ(scripted->last.link, u"https://d.example");
   EXPECT_EQ(scripted->last.reminder, 1);  // "one week" first
   std::tm today{};
-  zr::platform::CalendarTime::toLocal(zr::platform::CalendarTime::now(), today);
+  ASSERT_TRUE(zr::platform::CalendarTime::toLocal(zr::platform::CalendarTime::now(), today));
   EXPECT_EQ(readAll(remind), "RADIO_REMIND_ONE=0\nLAST_TIME_OPEN=" + std::to_string(today.tm_mday) +
                                  "/" + std::to_string(today.tm_mon + 1) + "/" +
                                  std::to_string(today.tm_year + 1900) + "\n");

@@ -70,12 +70,12 @@ TEST_F(FaultInjectionTest, OnlyTheArmedCallFailsUnlessSticky) {
   EXPECT_EQ(PosixFile::writeFully(fd, "n", 1, done), ENOSPC);
   FaultInjection::disarm();
   EXPECT_EQ(PosixFile::writeFully(fd, "o", 1, done), 0);
-  PosixFile::close(fd);
+  EXPECT_EQ(PosixFile::close(fd), 0);
   EXPECT_EQ(readAll(path), "abcdefijklo");
 
   FaultInjection::count();
   EXPECT_EQ(PosixFile::open(path, 0, false, fd), 0);
-  PosixFile::close(fd);
+  EXPECT_EQ(PosixFile::close(fd), 0);
   EXPECT_EQ(FaultInjection::calls(FaultOperation::open), 1);
 }
 

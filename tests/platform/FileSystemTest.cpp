@@ -109,7 +109,7 @@ TEST_F(FileSystemTreeTest, RemoveTreeNeverLeavesTheTreeWhenAFolderBecomesALink) 
       write(at("outside/") + name, "keep");
     }
     swap = Swap{trigger, at("tree/sub"), at("outside")};
-    FileSystem::removeTree(at("tree"));
+    (void)FileSystem::removeTree(at("tree"));  // what it removed is checked below
     EXPECT_TRUE(swap.done);
     EXPECT_EQ(read(at("outside/a")), "keep");
     EXPECT_EQ(read(at("outside/b")), "keep");

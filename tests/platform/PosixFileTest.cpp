@@ -51,7 +51,7 @@ TEST(PosixFileThreadTest, TransfersCompleteAcrossPartialPipeReadsAndWrites) {
   int writeErr = -1;
   std::thread writer([&] {
     writeErr = PosixFile::writeFully(fds[1], sent.data(), size, written);
-    PosixFile::close(fds[1]);
+    EXPECT_EQ(PosixFile::close(fds[1]), 0);
   });
   size_t read = 0;
   EXPECT_EQ(PosixFile::readFully(fds[0], received.data(), size, read), 0);

@@ -72,7 +72,8 @@ std::string moduleFolder() {
 
 // Makes sure the folder `dir` exists (one level), as appending a component does.
 void ensureFolder(const std::string& dir) {
-  if (!dir.empty() && !FileSystem::exists(dir)) FileSystem::makeDirectory(dir);
+  // A folder that cannot be made shows when the file in it is opened.
+  if (!dir.empty() && !FileSystem::exists(dir)) (void)FileSystem::makeDirectory(dir);
 }
 
 }  // namespace

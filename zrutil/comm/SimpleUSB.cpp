@@ -104,7 +104,8 @@ int SimpleUSB::getPortsInfo(std::vector<PortInfo>& ports) {
   std::set<std::string> listed;
   for (int i = 0; i < 2; ++i) {
     std::vector<zr::platform::UdevDevice> found;
-    zr::platform::UdevDevices::find(classes[i], found);  // a class udev cannot give is skipped
+    (void)zr::platform::UdevDevices::find(classes[i],
+                                          found);  // a class udev cannot give is skipped
     for (const zr::platform::UdevDevice& d : found) {
       if (!listed.insert(d.node).second) continue;
       PortInfo info;
@@ -137,7 +138,7 @@ HANDLE SimpleUSB::OpenPort(const AString& path) {
 
 long SimpleUSB::Close() {
   if (m_hDevice) {
-    zr::platform::PosixFile::close(fdOf(m_hDevice));
+    (void)zr::platform::PosixFile::close(fdOf(m_hDevice));  // the descriptor is gone either way
     m_hDevice = nullptr;
   }
   return 1;
@@ -221,7 +222,7 @@ unsigned long SimpleUSB::getFromPort(char* buf, unsigned long len, unsigned long
     if (m_readTimeout != 0)
       wait = std::min(wait, static_cast<long>(m_readTimeout) - msSince(start));
     if (wait <= 0) break;
-    UsbPort::waitReadable(fd, wait);
+    (void)UsbPort::waitReadable(fd, wait);  // the next read says what the wait found
   }
   m_lastError = ETIMEDOUT;
   return 0;

@@ -51,8 +51,9 @@ int ZRMessageBox(const char* text, unsigned int type) {
 
 int ZRMessageBox(unsigned int textId, unsigned int type) {
   std::u16string text;
-  zr::platform::StringResources::load(textId, text);
-  if (text.empty()) zr::platform::StringResources::loadOwn(textId, text);
+  if (!zr::platform::StringResources::load(textId, text) || text.empty()) {
+    if (!zr::platform::StringResources::loadOwn(textId, text)) text.clear();
+  }
   if (text.empty()) return MessageBoxPresenter::kOk;
   return present(text, MessageBoxPresenter::applicationTitle(), type);
 }

@@ -10,9 +10,11 @@
 #include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 using zr::platform::FileSystem;
 using zr::platform::PosixFile;
+using zr::platform::UniqueFd;
 
 namespace {
 
@@ -83,14 +85,15 @@ short FM_OpenTempFile(FM_FILESPEC* spec, int* handle, const char* prefix) {
   } else {
     err = PosixFile::avoidStandardInput(fd);
   }
+  UniqueFd created(fd);
   if (err != 0) {
-    PosixFile::close(fd);
-    FileSystem::removeFile(path);
+    created.reset();
+    (void)FileSystem::removeFile(path);  // the first error is the one to report
     return createFailed(err);
   }
   std::copy(wide.begin(), wide.end(), spec->path);
   spec->path[wide.size()] = u'\0';
-  *handle = fd;
+  *handle = created.release();
   return FM_OK;
 }
 
@@ -132,8 +135,7 @@ short FM_SeekAndWrite(int handle, int64_t offset, int origin, const void* buf, i
 
 short FM_Tell(int handle, int64_t* pos) {
   if (!pos) return FM_ERROR;
-  PosixFile::seek(handle, 0, 1, *pos);
-  return *pos == -1 ? FM_ERROR : FM_OK;
+  return PosixFile::seek(handle, 0, 1, *pos) == 0 ? FM_OK : FM_ERROR;
 }
 
 short FM_Delete(const FM_FILESPEC* spec) {

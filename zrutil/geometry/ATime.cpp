@@ -20,7 +20,7 @@ long long wrappingAdd(long long t, long long s) {
 std::tm localFields(long long t) {
   std::tm fields{};
   if (!zr::platform::CalendarTime::toLocal(t, fields)) {
-    zr::platform::CalendarTime::toLocal(zr::platform::CalendarTime::now(), fields);
+    (void)zr::platform::CalendarTime::toLocal(zr::platform::CalendarTime::now(), fields);
   }
   return fields;
 }

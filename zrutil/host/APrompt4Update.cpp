@@ -160,7 +160,8 @@ void writeRemindFile(int option) {
     e->Delete();
     written = false;
   }
-  FileSystem::finishReplacement(target, temporary, written);
+  // A reminder that could not be saved only asks again at the next start.
+  (void)FileSystem::finishReplacement(target, temporary, written);
 }
 
 }  // namespace

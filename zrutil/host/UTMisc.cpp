@@ -204,7 +204,7 @@ int GetListFiles(const AFilePath& path, AStringArray& files) {
   };
   std::vector<Folder> stack(1);
   stack[0].path = top;
-  FileSystem::listDirectory(top, stack[0].entries, true);
+  (void)FileSystem::listDirectory(top, stack[0].entries, true);  // unreadable: nothing found
   while (!stack.empty()) {
     Folder& folder = stack.back();
     if (folder.next >= folder.entries.size()) {
@@ -227,7 +227,8 @@ int GetListFiles(const AFilePath& path, AStringArray& files) {
 
 void RecursiveDeleteFiles(const char16_t* folder) {
   if (folder == nullptr || *folder == u'\0') return;
-  FileSystem::removeFilesInTree(native(AFilePath(folder).GetFullPath()));
+  // Best effort, as the call has no result: what cannot be removed stays.
+  (void)FileSystem::removeFilesInTree(native(AFilePath(folder).GetFullPath()));
 }
 
 void addOrReplaceCutOption(AStringArray& options, const AString& option) {

@@ -100,8 +100,8 @@ int KXProcess::Start(EProcessPriority priority) {
   m_child = std::move(child);
   if (m_child->handle() >= 0) {
     m_handle = ChildProcess::duplicateHandle(m_child->handle());
-    if (m_handle < 0) {  // no descriptor left: do not leave an untracked program running
-      m_child->kill();
+    if (m_handle < 0) {       // no descriptor left: do not leave an untracked program running
+      (void)m_child->kill();  // false only when it has ended already
       m_child.reset();
       return 0;
     }

@@ -163,7 +163,7 @@ int KXThread::SetThreadPriority(int priority) {
   if (!m_thread) return 0;
   const int nice = niceFor(priority);
   if (m_thread->setNice(nice) == 0) return 1;
-  if (nice < 0) m_thread->setNice(0);  // refused for want of privileges: normal priority
+  if (nice < 0) (void)m_thread->setNice(0);  // refused for want of privileges: normal priority
   return 0;
 }
 

@@ -70,7 +70,8 @@ LocalNow localNow() {
     now.millis += 1000;
     --seconds;
   }
-  zr::platform::CalendarTime::toLocal(seconds, now.fields);
+  // A time the C library cannot convert keeps the zero fields: the line is still written.
+  (void)zr::platform::CalendarTime::toLocal(seconds, now.fields);
   return now;
 }
 
@@ -95,7 +96,7 @@ std::string sysInfoText() {
   appendf(s, "  Active processor mask: %llu\r\n", hw.activeMask);
   s += " 64 bit build\r\n";
   SystemInfo::OsVersion os;
-  SystemInfo::osVersion(os);
+  (void)SystemInfo::osVersion(os);  // 0.0 (0) when the kernel release cannot be read
   appendf(s, "OS Version is %d.%d (%d)\r\n", os.major, os.minor, os.build);
   SystemInfo::Memory mem;
   if (SystemInfo::memory(mem)) {
@@ -232,7 +233,8 @@ void pruneRotated(const std::string& dir) {
         found = true;
       }
     }
-    FileSystem::removeFile(dir + "/" + names[oldest]);
+    // One that cannot be removed is left; the log goes on either way.
+    (void)FileSystem::removeFile(dir + "/" + names[oldest]);
     names.erase(names.begin() + static_cast<long>(oldest));
   }
 }
@@ -305,7 +307,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
     file.close();
     renameFull(dir, path, now.fields);
     pruneRotated(dir);
-    FileSystem::removeFile(path);  // still there when it could not be renamed
+    (void)FileSystem::removeFile(path);  // still there when it could not be renamed
     err = file.open(path, true);
     if (err != 0) return err;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,6 +12,7 @@
 #include "zrutil/platform/os/PosixFile.h"
 
 using zr::platform::PosixFile;
+using zr::platform::UniqueFd;
 
 namespace zr::detail {
 
@@ -76,12 +78,10 @@ bool DscFile::open(const std::string& path) {
   if (!m_window) m_window = std::make_unique<char[]>(kWindowSize);
   int fd = -1;
   if (PosixFile::open(path, 0, false, fd) != 0) return false;
+  UniqueFd opened(fd);
   int64_t size = 0;
-  if (PosixFile::seek(fd, 0, 2, size) != 0) {  // not a seekable file (a pipe): refused
-    PosixFile::close(fd);
-    return false;
-  }
-  m_fd = fd;
+  if (PosixFile::seek(fd, 0, 2, size) != 0) return false;  // not a seekable file (a pipe)
+  m_fd = std::move(opened);
   m_fileSize = size;
   m_prevKnown = false;
   setSection(0, size);
@@ -89,8 +89,7 @@ bool DscFile::open(const std::string& path) {
 }
 
 void DscFile::close() {
-  if (m_fd >= 0) PosixFile::close(m_fd);
-  m_fd = -1;
+  m_fd.reset();
   m_fileSize = 0;
   m_blockNo = -1;
   m_block = nullptr;
@@ -101,9 +100,10 @@ void DscFile::close() {
 }
 
 size_t DscFile::readAt(int64_t offset, void* buf, size_t n) {
-  if (m_fd < 0 || offset < 0) return 0;
+  if (!m_fd || offset < 0) return 0;
   size_t done = 0;
-  PosixFile::readFullyAt(m_fd, offset, buf, n, done);
+  // A read error ends the data where it happened, as the end of the file would.
+  (void)PosixFile::readFullyAt(m_fd.get(), offset, buf, n, done);
   return done;
 }
 

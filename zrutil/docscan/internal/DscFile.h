@@ -15,6 +15,7 @@
 #include <string>
 
 #include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 namespace zr::detail {
 
@@ -38,7 +39,7 @@ class ZR_API DscFile {
   /// file until setSection is called, and nothing is read until reposition is called.
   bool open(const std::string& path);
   void close();
-  bool isOpen() const { return m_fd >= 0; }
+  bool isOpen() const { return static_cast<bool>(m_fd); }
   int64_t fileSize() const { return m_fileSize; }
 
   /// Reads up to `n` bytes at absolute file offset `offset`; the number read (0 at the end or on
@@ -69,7 +70,7 @@ class ZR_API DscFile {
   bool loadBlock(int64_t blockNo);
   bool loadNextBlock();
 
-  int m_fd = -1;
+  zr::platform::UniqueFd m_fd;
   int64_t m_fileSize = 0;
   int m_cur = 0;  // index in m_block of the next byte to look at
   int m_end = 0;  // bytes held in m_block

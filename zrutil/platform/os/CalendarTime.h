@@ -23,9 +23,9 @@ class ZR_API CalendarTime {
  public:
   /// Splits `seconds` into local calendar fields (localtime_r). False when it cannot be
   /// represented (year beyond the range of int).
-  static bool toLocal(long long seconds, std::tm& fields);
+  [[nodiscard]] static bool toLocal(long long seconds, std::tm& fields);
   /// The same in UTC (gmtime_r).
-  static bool toUtc(long long seconds, std::tm& fields);
+  [[nodiscard]] static bool toUtc(long long seconds, std::tm& fields);
   /// Local calendar fields to seconds (mktime; tm_isdst as given, negative lets the C library
   /// decide). Out-of-range fields are normalised into `fields`. -1 when not representable.
   static long long fromLocal(std::tm& fields);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <utility>
 
 extern char** environ;
 
@@ -105,10 +106,10 @@ int startQuietThread(pthread_t& thread, void* (*fn)(void*), void* arg, bool deta
 
 void* reapWhenEnded(void* p) {
   const int fd = static_cast<int>(reinterpret_cast<intptr_t>(p));
+  const UniqueFd owned(fd);
   siginfo_t info{};
   while (waitid(kPidfd, static_cast<id_t>(fd), &info, WEXITED) != 0 && errno == EINTR) {
   }
-  close(fd);
   return nullptr;
 }
 
@@ -134,44 +135,36 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                   const std::string& workDir, int nice, int& error,
                                                   bool captureOutput) {
   SpawnJob job{&program, &args, &workDir, nice};
-  int output[2] = {-1, -1};
+  UniqueFd outputRead, outputWrite;
   if (captureOutput) {
-    if (pipe2(output, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
       error = errno;
       return nullptr;
     }
-    job.outputWrite = output[1];
+    outputRead.reset(ends[0]);
+    outputWrite.reset(ends[1]);
+    job.outputWrite = ends[1];
   }
-  auto closeOutput = [&output] {
-    for (int& fd : output) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  };
   pthread_t helper;
   if (const int rc = startQuietThread(helper, &spawnOnHelper, &job, false); rc != 0) {
     error = rc;
-    closeOutput();
     return nullptr;
   }
   pthread_join(helper, nullptr);
   if (job.error != 0) {  // posix_spawn has reaped a child that could not run the program
     error = job.error;
-    closeOutput();
     return nullptr;
   }
-  if (output[1] >= 0) {  // the child holds the write end now: the read end sees its end
-    close(output[1]);
-    output[1] = -1;
-  }
+  // The child holds the write end now: closing ours lets the read end see its end.
+  outputWrite.reset();
 
   std::shared_ptr<ChildProcess> child(new ChildProcess());
   child->pid_ = job.pid;
-  child->output_ = output[0];
-  output[0] = -1;
+  child->output_ = std::move(outputRead);
   const int fd = static_cast<int>(syscall(SYS_pidfd_open, job.pid, 0));
   if (fd >= 0) {
-    child->fd_ = fd;
+    child->fd_.reset(fd);
   } else if (errno != ESRCH) {  // ESRCH: it has ended and been reaped elsewhere already
     error = errno;
     ::kill(job.pid, SIGKILL);
@@ -184,18 +177,16 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::string& program,
 }
 
 ChildProcess::~ChildProcess() {
-  if (output_ >= 0) close(output_);
-  if (fd_ < 0) return;
+  if (!fd_) return;
   siginfo_t info{};
-  const int rc = waitid(kPidfd, static_cast<id_t>(fd_), &info, WEXITED | WNOHANG);
+  const int rc = waitid(kPidfd, static_cast<id_t>(fd_.get()), &info, WEXITED | WNOHANG);
   if (rc == 0 && info.si_pid == 0) {  // still running: wait for it elsewhere
     pthread_t waiter;
-    if (startQuietThread(waiter, &reapWhenEnded, reinterpret_cast<void*>(intptr_t{fd_}), true) ==
-        0) {
-      return;
+    if (startQuietThread(waiter, &reapWhenEnded, reinterpret_cast<void*>(intptr_t{fd_.get()}),
+                         true) == 0) {
+      (void)fd_.release();  // the waiter closes it
     }
   }
-  close(fd_);
 }
 
 bool ChildProcess::waitHandle(int fd, unsigned timeoutMs) {
@@ -226,16 +217,16 @@ void ChildProcess::closeHandle(int fd) {
 bool ChildProcess::exitCode(int& code) {
   int status = status_.load();
   if (status == 0) {
-    if (fd_ < 0) return false;
+    if (!fd_) return false;
     siginfo_t info{};
     // WNOWAIT: the child stays a zombie, so every owner reads the same status.
-    if (waitid(kPidfd, static_cast<id_t>(fd_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+    if (waitid(kPidfd, static_cast<id_t>(fd_.get()), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
       if (info.si_pid == 0) return false;  // running
       status = encode(info);
       status_.store(status);
     } else {
       // Not waitable by us: ended and reaped by someone else, or not our child at all.
-      if (!waitHandle(fd_, 0)) return false;
+      if (!waitHandle(fd_.get(), 0)) return false;
       code = kUnknownExitCode;
       return true;
     }
@@ -254,7 +245,7 @@ bool ChildProcess::exitCode(int& code) {
 
 bool ChildProcess::readOutput(std::string& out, size_t maxBytes, unsigned timeoutMs) {
   std::lock_guard<std::mutex> lock(outputMutex_);
-  if (output_ < 0) return false;
+  if (!output_) return false;
   const bool limited = timeoutMs != kNoLimit;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool ended = false;
@@ -262,11 +253,11 @@ bool ChildProcess::readOutput(std::string& out, size_t maxBytes, unsigned timeou
   char buffer[4096];
   while (taken < maxBytes) {
     const int ms = pollTimeout(limited, deadline);
-    pollfd p{output_, POLLIN, 0};
+    pollfd p{output_.get(), POLLIN, 0};
     const int rc = poll(&p, 1, ms);
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) break;  // time is up, or poll failed
-    const ssize_t n = read(output_, buffer, std::min(sizeof buffer, maxBytes - taken));
+    const ssize_t n = read(output_.get(), buffer, std::min(sizeof buffer, maxBytes - taken));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ended = n == 0;
@@ -275,15 +266,14 @@ bool ChildProcess::readOutput(std::string& out, size_t maxBytes, unsigned timeou
     out.append(buffer, static_cast<size_t>(n));
     taken += static_cast<size_t>(n);
   }
-  close(output_);
-  output_ = -1;
+  output_.reset();
   return ended;
 }
 
 bool ChildProcess::kill() {
-  if (fd_ < 0) return false;
+  if (!fd_) return false;
   killed_ = true;
-  if (syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0) == 0) return true;
+  if (syscall(SYS_pidfd_send_signal, fd_.get(), SIGKILL, nullptr, 0) == 0) return true;
   killed_ = false;
   return false;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zrutil/platform/base/ZRExport.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 namespace zr::platform {
 
@@ -60,7 +61,7 @@ class ZR_API ChildProcess {
   int pid() const { return pid_; }
   /// The pidfd of this record, -1 when the child had already been reaped elsewhere when it
   /// was started (then nothing can be asked of it).
-  int handle() const { return fd_; }
+  int handle() const { return fd_.get(); }
 
   /// True when the child has ended (at once, or within `timeoutMs`; kNoLimit waits without
   /// limit). An invalid handle gives false.
@@ -74,10 +75,10 @@ class ZR_API ChildProcess {
   /// 0 when it died of the SIGKILL of kill(), 128 + the signal number when a signal killed it
   /// otherwise, kUnknownExitCode when it has ended but its status was taken by someone else.
   /// False while it runs.
-  bool exitCode(int& code);
+  [[nodiscard]] bool exitCode(int& code);
   /// Sends SIGKILL (reaching this child only, even if its id has been reused). True when the
   /// signal was sent: false when the child has been reaped or the handle is invalid.
-  bool kill();
+  [[nodiscard]] bool kill();
 
   /// Reads the captured standard output once: appends to `out` what the child writes until it
   /// closes its output, `maxBytes` have been read or `timeoutMs` have passed (kNoLimit: no
@@ -89,11 +90,11 @@ class ZR_API ChildProcess {
   ChildProcess() = default;
 
   int pid_ = -1;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::atomic<bool> killed_{false};  // kill() sent SIGKILL
   std::atomic<int> status_{0};       // encoded exit status once read; 0 while unknown
   std::mutex outputMutex_;
-  int output_ = -1;  // the read end of the captured output, -1 when none or read
+  UniqueFd output_;  // the read end of the captured output, none when not captured or read
 };
 
 }  // namespace zr::platform

@@ -251,13 +251,19 @@ int readEntries(DIR* d, std::vector<FileSystem::DirEntry>& out) {
   }
 }
 
+// An open folder stream with one owner, closed when the owner goes.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
 // Opens the folder `name` relative to `at` for a walk: never through a final symbolic link
 // unless `follow`. 0 or errno (ELOOP or ENOTDIR when it is not a folder, or no longer one).
-int openFolder(int at, const std::string& name, bool follow, DIR*& dir) {
+int openFolder(int at, const std::string& name, bool follow, UniqueDir& dir) {
   UniqueFd fd(
       ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
   if (!fd) return errno;
-  dir = ::fdopendir(fd.get());
+  dir.reset(::fdopendir(fd.get()));
   if (!dir) return errno;
   (void)fd.release();  // the folder stream owns it now
   return 0;
@@ -289,14 +295,23 @@ int openParent(const std::string& path, int& at, std::string& name) {
   return at < 0 ? errno : 0;
 }
 
-// One folder of a walk: its open stream, its entries and the next one to act on.
+// One folder of a walk: its open stream, its entries and the next one to act on. Popping it
+// off the stack closes what it holds.
 struct WalkFolder {
-  DIR* dir = nullptr;
+  UniqueDir dir;
   std::string name;  // its name in the folder below it on the stack
   std::vector<FileSystem::DirEntry> entries;
   size_t next = 0;
-  int target = -1;           // copies: the matching target folder, opened when first needed
+  UniqueFd target;           // copies: the matching target folder, opened when first needed
   bool targetTried = false;  // copies: the target folder was made (or could not be)
+
+  // Opens folder `folderName` of `at` (following a last link only with `followLink`) and lists
+  // it. 0 or errno; nothing stays open on failure.
+  int open(int at, const std::string& folderName, bool followLink) {
+    if (int err = openFolder(at, folderName, followLink, dir)) return err;
+    return readEntries(dir.get(), entries);
+  }
+  int fd() const { return ::dirfd(dir.get()); }
 };
 
 }  // namespace
@@ -511,10 +526,9 @@ int FileSystem::createUniqueFileAt(int dirFd, const std::string& prefix, const s
 
 int FileSystem::listDirectory(const std::string& dir, std::vector<DirEntry>& out, bool followLink) {
   out.clear();
-  DIR* d = nullptr;
-  if (int err = openFolder(AT_FDCWD, dir, followLink, d)) return err;
-  int err = readEntries(d, out);
-  ::closedir(d);
+  WalkFolder folder;
+  const int err = folder.open(AT_FDCWD, dir, followLink);
+  out = std::move(folder.entries);
   return err;
 }
 
@@ -583,12 +597,9 @@ int FileSystem::removeTree(const std::string& path) {
     folder.name = name;
     if (int err = openFolder(at, name, false, folder.dir)) return err;
     struct stat st;
-    if (::fstat(::dirfd(folder.dir), &st) == 0 && !(st.st_mode & S_IWUSR))
-      ::fchmod(::dirfd(folder.dir), (st.st_mode & 07777) | S_IWUSR);
-    if (int err = readEntries(folder.dir, folder.entries)) {
-      ::closedir(folder.dir);
-      return err;
-    }
+    if (::fstat(folder.fd(), &st) == 0 && !(st.st_mode & S_IWUSR))
+      ::fchmod(folder.fd(), (st.st_mode & 07777) | S_IWUSR);
+    if (int err = readEntries(folder.dir.get(), folder.entries)) return err;
     stack.push_back(std::move(folder));
     return 0;
   };
@@ -609,16 +620,15 @@ int FileSystem::removeTree(const std::string& path) {
   while (!stack.empty()) {
     WalkFolder& folder = stack.back();
     if (folder.next < folder.entries.size()) {
-      const int fd = ::dirfd(folder.dir);
+      const int fd = folder.fd();
       const DirEntry entry = folder.entries[folder.next++];  // a copy: push may move `folder`
       beforeEntry(fd, entry.name);
       removeEntry(fd, entry.name, entry.type);  // single failures leave a folder non-empty
       continue;
     }
     const std::string name = std::move(folder.name);
-    ::closedir(folder.dir);
     stack.pop_back();
-    const int at = stack.empty() ? top : ::dirfd(stack.back().dir);
+    const int at = stack.empty() ? top : stack.back().fd();
     int err = ::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
     if (err == ENOTDIR)  // swapped for a link or file meanwhile: removed as itself
       err = ::unlinkat(at, name.c_str(), 0) == 0 ? 0 : errno;
@@ -631,32 +641,23 @@ int FileSystem::removeFilesInTree(const std::string& path) {
   std::vector<WalkFolder> stack;
   {
     WalkFolder root;
-    if (int err = openFolder(AT_FDCWD, path, true, root.dir)) return err;
-    if (int err = readEntries(root.dir, root.entries)) {
-      ::closedir(root.dir);
-      return err;
-    }
+    if (int err = root.open(AT_FDCWD, path, true)) return err;
     stack.push_back(std::move(root));
   }
   // Opens folder `name` of `at` (never through a link) and lists it onto the stack; 0 or errno.
   auto push = [&stack](int at, const std::string& name) {
     WalkFolder folder;
-    if (int err = openFolder(at, name, false, folder.dir)) return err;
-    if (int err = readEntries(folder.dir, folder.entries)) {
-      ::closedir(folder.dir);
-      return err;
-    }
+    if (int err = folder.open(at, name, false)) return err;
     stack.push_back(std::move(folder));
     return 0;
   };
   while (!stack.empty()) {
     WalkFolder& folder = stack.back();
     if (folder.next >= folder.entries.size()) {
-      ::closedir(folder.dir);
       stack.pop_back();
       continue;
     }
-    const int fd = ::dirfd(folder.dir);
+    const int fd = folder.fd();
     const DirEntry entry = folder.entries[folder.next++];  // a copy: push may move `folder`
     beforeEntry(fd, entry.name);
     if (entry.type != EntryType::Directory) {
@@ -676,11 +677,7 @@ int FileSystem::copyTree(const std::string& source, const std::string& target) {
   std::vector<WalkFolder> stack;
   {
     WalkFolder root;
-    if (int err = openFolder(AT_FDCWD, source, true, root.dir)) return err;
-    if (int err = readEntries(root.dir, root.entries)) {
-      ::closedir(root.dir);
-      return err;
-    }
+    if (int err = root.open(AT_FDCWD, source, true)) return err;
     stack.push_back(std::move(root));
   }
   bool haveTargetId = false;
@@ -690,21 +687,21 @@ int FileSystem::copyTree(const std::string& source, const std::string& target) {
   // needed; -1 when it cannot be had.
   auto targetOf = [&](size_t level) {
     WalkFolder& folder = stack[level];
-    if (folder.targetTried) return folder.target;
+    if (folder.targetTried) return folder.target.get();
     folder.targetTried = true;
-    const int at = level == 0 ? AT_FDCWD : stack[level - 1].target;
+    const int at = level == 0 ? AT_FDCWD : stack[level - 1].target.get();
     const std::string& name = level == 0 ? target : folder.name;
     if (at < 0 && level > 0) return -1;
     if (::mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-    folder.target = ::openat(at, name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (level == 0 ? 0 : O_NOFOLLOW));
+    folder.target.reset(::openat(
+        at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (level == 0 ? 0 : O_NOFOLLOW)));
     struct stat st;
-    if (level == 0 && folder.target >= 0 && ::fstat(folder.target, &st) == 0) {
+    if (level == 0 && folder.target && ::fstat(folder.target.get(), &st) == 0) {
       haveTargetId = true;
       targetDev = st.st_dev;
       targetIno = st.st_ino;
     }
-    return folder.target;
+    return folder.target.get();
   };
   {
     // An existing target is known before anything is listed below the source.
@@ -720,12 +717,10 @@ int FileSystem::copyTree(const std::string& source, const std::string& target) {
     const size_t level = stack.size() - 1;
     WalkFolder& folder = stack.back();
     if (folder.next >= folder.entries.size()) {
-      if (folder.target >= 0) ::close(folder.target);
-      ::closedir(folder.dir);
       stack.pop_back();
       continue;
     }
-    const int from = ::dirfd(folder.dir);
+    const int from = folder.fd();
     const DirEntry entry = folder.entries[folder.next++];  // a copy: pushing may move `folder`
     beforeEntry(from, entry.name);
     if (entry.type == EntryType::Other) continue;  // devices, pipes and sockets are not copied
@@ -738,12 +733,9 @@ int FileSystem::copyTree(const std::string& source, const std::string& target) {
       int err = openFolder(from, entry.name, false, sub.dir);
       if (err == 0) {
         struct stat st;
-        const bool isTarget = ::fstat(::dirfd(sub.dir), &st) != 0 ||
+        const bool isTarget = ::fstat(sub.fd(), &st) != 0 ||
                               (haveTargetId && st.st_dev == targetDev && st.st_ino == targetIno);
-        if (isTarget || readEntries(sub.dir, sub.entries) != 0) {
-          ::closedir(sub.dir);
-          continue;
-        }
+        if (isTarget || readEntries(sub.dir.get(), sub.entries) != 0) continue;
         stack.push_back(std::move(sub));
         continue;
       }

@@ -68,41 +68,42 @@ class ZR_API FileSystem {
   static bool isSymlink(const std::string& path);
   /// What `path` itself is, seen without following a final symbolic link; false when it does
   /// not exist.
-  static bool entryType(const std::string& path, EntryType& type);
+  [[nodiscard]] static bool entryType(const std::string& path, EntryType& type);
 
   // ---- Changes ----
 
   /// mkdir with mode 0777 (less the umask); 0 or errno.
-  static int makeDirectory(const std::string& path);
+  [[nodiscard]] static int makeDirectory(const std::string& path);
   /// Makes the folder `path` with mode 0700 unless something named so exists; with `parents`,
   /// every missing folder leading to it too, each 0700, and ENOTDIR when an existing entry on
   /// the way (links followed) is not a folder. 0 or errno. Whether an existing folder is private
   /// is isPrivateDirectory's question.
-  static int makePrivateDirectory(const std::string& path, bool parents = false);
+  [[nodiscard]] static int makePrivateDirectory(const std::string& path, bool parents = false);
   /// True when `path` is a folder, not a link, owned by the effective user and writable by no
   /// other user: a place for files only this user may plant or replace.
   static bool isPrivateDirectory(const std::string& path);
   /// Removes the empty folder `path` (rmdir). 0 or errno (ENOTEMPTY when it holds entries).
-  static int removeDirectory(const std::string& path);
+  [[nodiscard]] static int removeDirectory(const std::string& path);
   /// Removes the non-folder entry `path` (unlink); a symbolic link itself, not its target.
   /// 0 or errno (EISDIR for a folder).
-  static int removeFile(const std::string& path);
+  [[nodiscard]] static int removeFile(const std::string& path);
   /// Creates the symbolic link `link` whose text is `target`. With `replace`, an existing
   /// non-folder entry at `link` is replaced atomically (the new link is made under a fresh name
   /// beside it, then renamed over). 0 or errno.
-  static int createSymlink(const std::string& target, const std::string& link, bool replace);
+  [[nodiscard]] static int createSymlink(const std::string& target, const std::string& link,
+                                         bool replace);
 
   // ---- Current directory and links ----
 
   /// 0 or errno; `out` is the absolute current directory.
-  static int currentDirectory(std::string& out);
+  [[nodiscard]] static int currentDirectory(std::string& out);
   /// Makes `path` the current directory (chdir) of the whole process, every thread included.
   /// 0 or errno.
-  static int setCurrentDirectory(const std::string& path);
+  [[nodiscard]] static int setCurrentDirectory(const std::string& path);
   /// The text of the symbolic link `link` (readlink); EINVAL when it is not a link.
-  static int readLink(const std::string& link, std::string& target);
+  [[nodiscard]] static int readLink(const std::string& link, std::string& target);
   /// The canonical absolute path (realpath: all links resolved, the path must exist).
-  static int realPath(const std::string& path, std::string& out);
+  [[nodiscard]] static int realPath(const std::string& path, std::string& out);
 
   // ---- Where things are ----
 
@@ -126,44 +127,47 @@ class ZR_API FileSystem {
   /// `suffix`, exclusively (O_CREAT | O_EXCL, never through an existing name or link) with mode
   /// 0600, retrying with a fresh number when a name is taken (at most 100 tries). The full name
   /// goes to `path`. 0 or errno.
-  static int createUniqueFile(const std::string& dir, const std::string& prefix,
-                              const std::string& suffix, std::string& path);
+  [[nodiscard]] static int createUniqueFile(const std::string& dir, const std::string& prefix,
+                                            const std::string& suffix, std::string& path);
   /// As above, but the file stays open for reading and writing (close-on-exec): its descriptor
   /// goes to `fd`, so the name is made and the file opened in one step. 0 or errno (`fd` -1).
-  static int createUniqueFile(const std::string& dir, const std::string& prefix,
-                              const std::string& suffix, std::string& path, int& fd);
+  [[nodiscard]] static int createUniqueFile(const std::string& dir, const std::string& prefix,
+                                            const std::string& suffix, std::string& path, int& fd);
   /// As above, in the folder open as descriptor `dirFd` (AT_FDCWD: the current directory) and
   /// with permission bits `mode` less the umask: a writer that works relative to a folder
   /// descriptor makes its temporary file there. `name` is the new file's name in that folder.
-  static int createUniqueFileAt(int dirFd, const std::string& prefix, const std::string& suffix,
-                                unsigned mode, std::string& name, int& fd);
+  [[nodiscard]] static int createUniqueFileAt(int dirFd, const std::string& prefix,
+                                              const std::string& suffix, unsigned mode,
+                                              std::string& name, int& fd);
   /// The entries of folder `dir` except "." and "..", in the file system's order, each with its
   /// type seen without following links. With `followLink` false, a `dir` that is (or was
   /// swapped for) a symbolic link is not read (ELOOP). 0 or errno (`out` emptied first).
-  static int listDirectory(const std::string& dir, std::vector<DirEntry>& out,
-                           bool followLink = true);
+  [[nodiscard]] static int listDirectory(const std::string& dir, std::vector<DirEntry>& out,
+                                         bool followLink = true);
   /// Copies the regular file `from` to `to`. The bytes go to a new exclusive file beside `to`
   /// which then gets the source's permission bits (rwx of owner, group, others) and
   /// modification time and is renamed onto `to`: an existing target is replaced only after
   /// the whole copy succeeded, and never when `overwrite` is false (EEXIST). A source that is
   /// not a regular file gives EINVAL (a folder EISDIR); nothing is left behind on failure.
   /// 0 or errno.
-  static int copyFile(const std::string& from, const std::string& to, bool overwrite);
+  [[nodiscard]] static int copyFile(const std::string& from, const std::string& to, bool overwrite);
   /// Begins writing a file that replaces `target` only once it is complete. For a regular file
   /// (a symbolic link followed to find out) or a name not yet taken, `path` gets a new exclusive
   /// file beside `target`, as copyFile makes, with the permission bits of the existing target
   /// or, for a new one, 0666 less the umask; finishReplacement renames it onto `target`.
   /// Anything else but a folder (EISDIR), such as a device or a pipe, has no content to keep:
   /// `path` is then `target` itself, written in place. 0 or errno.
-  static int beginReplacement(const std::string& target, std::string& path);
+  [[nodiscard]] static int beginReplacement(const std::string& target, std::string& path);
   /// Ends what beginReplacement began: when `complete`, renames `path` onto `target` (a
   /// symbolic link there is replaced, not followed), else removes `path`; a target written in
   /// place is left as it is. 0 or the rename's errno (`path` is then removed).
-  static int finishReplacement(const std::string& target, const std::string& path, bool complete);
+  [[nodiscard]] static int finishReplacement(const std::string& target, const std::string& path,
+                                             bool complete);
   /// Renames (moves) the file or folder `from` to `to` on one file system. Without `overwrite`
   /// an existing `to` is never replaced (EEXIST), checked atomically; a file system without the
   /// no-replace rename then moves files only (by a hard link). 0 or errno.
-  static int renamePath(const std::string& from, const std::string& to, bool overwrite);
+  [[nodiscard]] static int renamePath(const std::string& from, const std::string& to,
+                                      bool overwrite);
 
   // ---- Trees ----
   // Both walks go by descriptors: each folder below the given path is opened relative to the
@@ -175,12 +179,12 @@ class ZR_API FileSystem {
   /// everything in it. A folder whose owner may not write it gets that permission first (on its
   /// own descriptor, never through a link). The result is that of removing `path` itself:
   /// 0 or errno (ENOENT when it is missing).
-  static int removeTree(const std::string& path);
+  [[nodiscard]] static int removeTree(const std::string& path);
   /// Deletes everything but folders in folder `path` and below it: files, and symbolic links
   /// as themselves (never followed). Folders stay, and their permissions are left as they are.
   /// `path` itself is taken as given (links followed). 0, or errno when `path` cannot be
   /// listed.
-  static int removeFilesInTree(const std::string& path);
+  [[nodiscard]] static int removeFilesInTree(const std::string& path);
   /// Copies what folder `source` holds into folder `target`: regular files as copyFile does
   /// (replacing existing ones), symbolic links recreated with the same text, folders walked;
   /// other special files are skipped. Target folders are made one level at a time when their
@@ -189,7 +193,7 @@ class ZR_API FileSystem {
   /// (links followed). The target folder, known by device and inode, is skipped wherever the
   /// walk meets it, so a copy into a folder inside the source ends. 0, or errno when `source`
   /// cannot be listed.
-  static int copyTree(const std::string& source, const std::string& target);
+  [[nodiscard]] static int copyTree(const std::string& source, const std::string& target);
 };
 
 }  // namespace zr::platform

@@ -131,7 +131,8 @@ Shared* mapObject(int fd) {
 // first (or the object was there), or errno.
 int createObject(const std::string& dir, const std::string& path) {
   unsigned char salt[8] = {};
-  Random::fill(salt, sizeof salt);
+  // The process id below keeps the name unique; the salt only guards against a reused id.
+  (void)Random::fill(salt, sizeof salt);
   char tmpName[64];
   std::snprintf(tmpName, sizeof tmpName, "/.new-%d-%02x%02x%02x%02x%02x%02x%02x%02x",
                 static_cast<int>(::getpid()), salt[0], salt[1], salt[2], salt[3], salt[4], salt[5],

@@ -8,13 +8,28 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "zrutil/platform/os/UniqueFd.h"
 #include "zrutil/platform/os/internal/FaultInjection.h"
 
 using zr::detail::FaultInjection;
 using zr::detail::FaultOperation;
 
 namespace zr::platform {
+
+namespace {
+
+// Moves an owned descriptor 0 to the lowest free number above it, closing 0.
+int keepOffStandardInput(UniqueFd& fd) {
+  if (fd.get() != 0) return 0;
+  UniqueFd moved(::fcntl(0, F_DUPFD_CLOEXEC, 1));
+  if (!moved) return errno;
+  fd = std::move(moved);
+  return 0;
+}
+
+}  // namespace
 
 int PosixFile::open(const std::string& path, int access, bool create, int& fd) {
   fd = -1;
@@ -34,23 +49,17 @@ int PosixFile::open(const std::string& path, int access, bool create, int& fd) {
   }
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) flags |= O_CREAT;
-  int opened;
-  if (int e = openAt(AT_FDCWD, path, flags, 0666, opened)) return e;
+  int raw;
+  if (int e = openAt(AT_FDCWD, path, flags, 0666, raw)) return e;
+  UniqueFd opened(raw);
   struct stat st;
-  int err = ::fstat(opened, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    ::close(opened);
-    return err;
-  }
+  if (::fstat(opened.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   // O_NONBLOCK only kept a FIFO from blocking the open; transfers block as usual.
-  int status = ::fcntl(opened, F_GETFL);
-  if (status >= 0) ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK);
-  err = avoidStandardInput(opened);
-  if (err != 0) {
-    ::close(opened);
-    return err;
-  }
-  fd = opened;
+  int status = ::fcntl(opened.get(), F_GETFL);
+  if (status >= 0) ::fcntl(opened.get(), F_SETFL, status & ~O_NONBLOCK);
+  if (int e = keepOffStandardInput(opened)) return e;
+  fd = opened.release();
   return 0;
 }
 
@@ -90,24 +99,20 @@ int streamClose(void* cookie) {
 
 int PosixFile::openWriteStream(const std::string& path, std::FILE*& stream) {
   stream = nullptr;
-  int fd;
+  int raw;
   if (int e =
-          openAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, fd)) {
+          openAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, raw)) {
     return e;
   }
-  if (int e = avoidStandardInput(fd)) {
-    close(fd);
-    return e;
-  }
+  UniqueFd fd(raw);
+  if (int e = keepOffStandardInput(fd)) return e;
   cookie_io_functions_t io{};
   io.write = streamWrite;
   io.close = streamClose;
-  stream = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "w", io);
-  if (!stream) {
-    const int err = errno;
-    close(fd);
-    return err;
-  }
+  stream = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd.get())), "w", io);
+  if (!stream) return errno;
+  // The stream closes the descriptor from now on.
+  (void)fd.release();
   return 0;
 }
 
@@ -115,8 +120,7 @@ int PosixFile::avoidStandardInput(int& fd) {
   if (fd != 0) return 0;
   int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
   if (moved < 0) return errno;
-  ::close(fd);
-  fd = moved;
+  UniqueFd(std::exchange(fd, moved)).reset();
   return 0;
 }
 

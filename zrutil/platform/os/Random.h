@@ -19,7 +19,7 @@ class ZR_API Random {
  public:
   /// Fills `size` bytes at `buffer`, waiting for the generator to be seeded at boot if it is
   /// not yet. False when the kernel refuses (buffer contents then unspecified).
-  static bool fill(void* buffer, size_t size);
+  [[nodiscard]] static bool fill(void* buffer, size_t size);
 };
 
 }  // namespace zr::platform

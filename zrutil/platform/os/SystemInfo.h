@@ -66,9 +66,9 @@ class ZR_API SystemInfo {
   /// processor, a 4096-byte page, or 0.
   static Hardware hardware();
   /// The kernel's version numbers; false when uname fails or its release has no number.
-  static bool osVersion(OsVersion& out);
+  [[nodiscard]] static bool osVersion(OsVersion& out);
   /// False when /proc/meminfo cannot be read or lacks MemTotal.
-  static bool memory(Memory& out);
+  [[nodiscard]] static bool memory(Memory& out);
   /// The fixed disks: the mounted file systems kept on a local block device (the mount's source
   /// is a block device node under /dev) that statvfs can measure, one per device, in the mount
   /// table's order; empty when the table cannot be read. Pseudo, memory, network and FUSE file

@@ -92,14 +92,14 @@ class ZR_API Thread {
 
   /// Sets the thread's nice value (-20 to 19). 0 or errno (EPERM or EACCES when a value below
   /// the current one needs a privilege the process lacks).
-  int setNice(int nice);
+  [[nodiscard]] int setNice(int nice);
   /// The thread's nice value; false when it cannot be read.
-  bool getNice(int& nice) const;
+  [[nodiscard]] bool getNice(int& nice) const;
   /// Names the thread (pthread_setname_np). The kernel keeps 15 bytes: a longer name is cut at
   /// the last whole UTF-8 character that fits. 0 or errno.
-  int setName(std::string_view utf8);
+  [[nodiscard]] int setName(std::string_view utf8);
   /// The thread's name; false when it cannot be read.
-  bool getName(std::string& utf8) const;
+  [[nodiscard]] bool getName(std::string& utf8) const;
 
   /// Ends the calling thread through pthread_exit: destructors of the frames above run as the
   /// stack unwinds (a `catch (...)` on the way must rethrow).

@@ -42,7 +42,7 @@ class ZR_API UdevDevices {
   /// (by their place in /sys). Devices that cannot be read are skipped. 0, or errno when udev
   /// cannot be asked at all (`found` is then unchanged): ELIBACC when libudev, opened on the
   /// first call, cannot be loaded (reported once through DiagnosticSink).
-  static int find(const UdevQuery& query, std::vector<UdevDevice>& found);
+  [[nodiscard]] static int find(const UdevQuery& query, std::vector<UdevDevice>& found);
 };
 
 }  // namespace zr::platform

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 namespace zr::platform {
 
@@ -34,19 +35,16 @@ int waitFor(int fd, short events, long ms) {
 
 int UsbPort::open(const std::string& path, int& fd) {
   fd = -1;
-  int opened;
-  int err = PosixFile::open(path, 2, false, opened);
-  if (err != 0) return err;
+  int raw;
+  if (int e = PosixFile::open(path, 2, false, raw)) return e;
+  UniqueFd opened(raw);
   struct stat st;
-  err = ::fstat(opened, &st) != 0 ? errno : !S_ISCHR(st.st_mode) ? ENODEV : 0;
+  if (::fstat(opened.get(), &st) != 0) return errno;
+  if (!S_ISCHR(st.st_mode)) return ENODEV;
   // PosixFile opens non-blocking but then clears the flag: transfers here must not block.
-  const int status = err == 0 ? ::fcntl(opened, F_GETFL) : 0;
-  if (err == 0 && (status < 0 || ::fcntl(opened, F_SETFL, status | O_NONBLOCK) != 0)) err = errno;
-  if (err != 0) {
-    PosixFile::close(opened);
-    return err;
-  }
-  fd = opened;
+  const int status = ::fcntl(opened.get(), F_GETFL);
+  if (status < 0 || ::fcntl(opened.get(), F_SETFL, status | O_NONBLOCK) != 0) return errno;
+  fd = opened.release();
   return 0;
 }
 

@@ -24,22 +24,22 @@ class ZR_API UsbPort {
   /// never as the controlling terminal; the descriptor is never 0. A path that is not a
   /// character device is refused with ENODEV. 0 or errno (EACCES when the user may not open
   /// it); `fd` is -1 on failure.
-  static int open(const std::string& path, int& fd);
+  [[nodiscard]] static int open(const std::string& path, int& fd);
   /// A second descriptor (close-on-exec, never 0) on the same open device. 0 or errno; `copy`
   /// is -1 on failure.
-  static int duplicate(int fd, int& copy);
+  [[nodiscard]] static int duplicate(int fd, int& copy);
   /// One write of up to `len` bytes, retried when interrupted; `done` is what the device took.
   /// 0 or errno: EAGAIN when it takes nothing now.
-  static int write(int fd, const void* buf, size_t len, size_t& done);
+  [[nodiscard]] static int write(int fd, const void* buf, size_t len, size_t& done);
   /// One read of up to `len` bytes, retried when interrupted; `done` is what arrived (0 at an
   /// end of data). 0 or errno: EAGAIN when nothing is there now.
-  static int read(int fd, void* buf, size_t len, size_t& done);
+  [[nodiscard]] static int read(int fd, void* buf, size_t len, size_t& done);
   /// Waits up to `ms` milliseconds until the device can take bytes, or has an error or hang-up
   /// pending that the next write reports; interruptions continue with the time left. 0 when
   /// ready, ETIMEDOUT, or errno.
-  static int waitWritable(int fd, long ms);
+  [[nodiscard]] static int waitWritable(int fd, long ms);
   /// The same for bytes to read.
-  static int waitReadable(int fd, long ms);
+  [[nodiscard]] static int waitReadable(int fd, long ms);
 };
 
 }  // namespace zr::platform

@@ -89,20 +89,22 @@ class ZR_API CodePage {
   /// Decodes / encodes in any code page iconv knows by its Windows number (1250, 1252, 932, ...);
   /// 0 (Windows' CP_ACP) is the ANSI code page and 65001 is UTF-8. Same replacement rules as the
   /// ANSI conversions. Return false (leaving `out` empty) only when the code page is unknown.
-  static bool decode(unsigned codePage, const char* src, size_t n, std::u16string& out);
+  [[nodiscard]] static bool decode(unsigned codePage, const char* src, size_t n,
+                                   std::u16string& out);
   /// Encodes `n` UTF-16 units in code page `codePage` (0 the ANSI code page, 65001 UTF-8),
   /// replacing characters it cannot represent with '?'. False, with `out` empty, only when the
   /// code page is unknown.
-  static bool encode(unsigned codePage, const char16_t* src, size_t n, std::string& out);
+  [[nodiscard]] static bool encode(unsigned codePage, const char16_t* src, size_t n,
+                                   std::string& out);
 
   /// C-runtime conversions in the current LC_CTYPE locale (mbstowcs / wcstombs semantics): false
   /// when some input cannot be converted in that locale. This one decodes the 0-terminated
   /// `src` (null gives an empty string and true); `out` is empty on failure.
-  static bool localToUtf16(const char* src, std::u16string& out);
+  [[nodiscard]] static bool localToUtf16(const char* src, std::u16string& out);
   /// Encodes `n` UTF-16 units in the current LC_CTYPE locale, ending a stateful encoding in its
   /// initial shift state. False, with `out` empty, for a lone surrogate or a character the
   /// locale cannot represent.
-  static bool utf16ToLocal(const char16_t* src, size_t n, std::string& out);
+  [[nodiscard]] static bool utf16ToLocal(const char16_t* src, size_t n, std::string& out);
 
   /// True when `byte` starts a two-byte character of the current LC_CTYPE locale's double-byte
   /// code page (Shift-JIS, GBK, ...). UTF-8 and single-byte locales have no lead bytes.

@@ -28,9 +28,9 @@ class ZR_API StringResources {
 
   /// Loads text `id` from the current resource module: the host's when installed and it has the
   /// id, else the library's own table. Returns false (leaving `out` alone) when neither has it.
-  static bool load(unsigned id, std::u16string& out);
+  [[nodiscard]] static bool load(unsigned id, std::u16string& out);
   /// Loads text `id` from the library's own table only.
-  static bool loadOwn(unsigned id, std::u16string& out);
+  [[nodiscard]] static bool loadOwn(unsigned id, std::u16string& out);
   /// Installs (replacing any earlier one) the host's module; an empty table removes it.
   /// Thread-safe against concurrent loads.
   static void installHostModule(Table table);

@@ -12,12 +12,15 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 
 using zr::platform::FileSystem;
 using zr::platform::PosixFile;
+using zr::platform::UniqueFd;
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -133,7 +136,7 @@ int64_t timeValue(const struct timespec& ts) {
 CFile::CFile() : m_hFile(hFileNull) {}
 
 CFile::~CFile() {
-  if (m_hFile != hFileNull) close(m_hFile);
+  if (m_hFile != hFileNull) UniqueFd(m_hFile).reset();
 }
 
 bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
@@ -172,26 +175,19 @@ bool CFile::Open(const char16_t* path, unsigned flags, CFileException* error) {
     err = PosixFile::openAt(AT_FDCWD, native, oflags | O_RDWR, 0666, fd);
   }
   if (err != 0) return fail(err);
+  UniqueFd opened(fd);
   // Opened non-blocking so that a FIFO without a peer never hangs the open; the handle itself
   // blocks as usual.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
-  int statError = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (statError != 0) {
-    close(fd);
-    return fail(statError);
-  }
-  if (int err = acquireShare(fd, readable, shareRequest(flags)); err != 0) {
-    close(fd);
-    return fail(err);
-  }
+  if (fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+  if (int err = acquireShare(fd, readable, shareRequest(flags)); err != 0) return fail(err);
   if ((flags & modeCreate) && !(flags & modeNoTruncate) && S_ISREG(st.st_mode) &&
       ftruncate(fd, 0) != 0) {
-    int err = errno;
-    close(fd);
-    return fail(err);
+    return fail(errno);
   }
-  m_hFile = fd;
+  m_hFile = opened.release();
   m_openFlags = flags;
   m_strFileName = full;
   return true;
@@ -273,15 +269,12 @@ void CFile::Flush() {
 
 void CFile::Close() {
   if (m_hFile == hFileNull) return;
-  int fd = m_hFile;
-  m_hFile = hFileNull;
-  if (close(fd) != 0 && errno != EINTR) throwErrno(errno);
+  if (const int err = UniqueFd(std::exchange(m_hFile, hFileNull)).close()) throwErrno(err);
 }
 
 void CFile::Abort() {
   if (m_hFile == hFileNull) return;
-  close(m_hFile);
-  m_hFile = hFileNull;
+  UniqueFd(std::exchange(m_hFile, hFileNull)).reset();
 }
 
 CString CFile::GetFileName() const {

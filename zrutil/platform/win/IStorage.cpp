@@ -20,6 +20,7 @@
 
 #include "zrutil/platform/os/FileSystem.h"
 #include "zrutil/platform/os/PosixFile.h"
+#include "zrutil/platform/os/UniqueFd.h"
 #include "zrutil/platform/os/internal/LazyLibrary.h"
 #include "zrutil/platform/text/CodePage.h"
 #include "zrutil/platform/win/CFile.h"
@@ -56,6 +57,7 @@ using zr::platform::FileSystem;
 using zr::platform::PosixFile;
 using zr::platform::StorageDocument;
 using zr::platform::StorageNode;
+using zr::platform::UniqueFd;
 
 namespace {
 
@@ -352,16 +354,17 @@ HRESULT StorageDocument::store(const unsigned char* bytes, uint64_t size) {
   std::string temp;
   int err = FileSystem::beginReplacement(target, temp);
   if (err == EACCES || err == EPERM || (err == 0 && temp == target)) {
-    if (err == 0) FileSystem::finishReplacement(target, temp, true);
+    if (err == 0) (void)FileSystem::finishReplacement(target, temp, true);  // no-op: same file
     return storeInPlace(bytes, size);
   }
   if (err != 0) return fromWriteError(err);
   int fd;
   err = PosixFile::open(temp, 1, false, fd);
   if (err == 0) {
+    UniqueFd out(fd);
     size_t done = 0;
-    err = PosixFile::writeFully(fd, bytes, static_cast<size_t>(size), done);
-    const int closed = PosixFile::close(fd);
+    err = PosixFile::writeFully(out.get(), bytes, static_cast<size_t>(size), done);
+    const int closed = out.close();
     if (err == 0) err = closed;
   }
   const int finished = FileSystem::finishReplacement(target, temp, err == 0);

@@ -130,7 +130,8 @@ int createPrivateFile(const std::string& file) {
           AT_FDCWD, file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600, fd)) {
     return e;
   }
-  zr::platform::PosixFile::close(fd);
+  // The descriptor was only needed to make the file; a failed close loses nothing.
+  (void)zr::platform::PosixFile::close(fd);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -72,20 +73,41 @@ class QuickDSCTest : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-TEST_F(QuickDSCTest, RefusesWhatIsNotADscFile) {
+TEST_F(QuickDSCTest, RefusesWhatIsNotADscFileAndSaysWhy) {
   const std::string padding(200, ' ');
-  const std::string cases[] = {
-      "%!PS-Adobe-3.0\n",                    // shorter than 128 bytes (not padded below)
-      "%%Title: x\n" + padding,              // first comment does not begin with "%!"
-      " %!PS-Adobe-3.0\n%%EOF\n" + padding,  // first comment not at position 0
-      "no comment at all\n" + padding,
+  const struct {
+    std::string bytes;
+    QuickDSCFailure why;
+  } cases[] = {
+      {"%!PS-Adobe-3.0\n", QuickDSCFailure::tooShort},             // under 128 bytes (not padded)
+      {"%%Title: x\n" + padding, QuickDSCFailure::notPostScript},  // first comment not "%!"
+      {" %!PS-Adobe-3.0\n%%EOF\n" + padding, QuickDSCFailure::notPostScript},  // not at 0
+      {"no comment at all\n" + padding, QuickDSCFailure::notPostScript},
   };
-  for (const std::string& bytes : cases) {
-    const std::string path = write(bytes);
-    EXPECT_EQ(QuickDSC(AFilePath(FileSystem::fromNative(path).c_str())), nullptr) << bytes;
+  auto quick = [](const std::string& path) {
+    return QuickDSC(AFilePath(FileSystem::fromNative(path).c_str()));
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quick(write(c.bytes)), nullptr) << c.bytes;
+    EXPECT_EQ(QuickDSCLastFailure(), c.why) << c.bytes;
   }
-  EXPECT_EQ(QuickDSC(AFilePath(FileSystem::fromNative(scratch_.at("missing.ps")).c_str())),
-            nullptr);
+  EXPECT_EQ(quick(scratch_.at("missing.ps")), nullptr);
+  EXPECT_EQ(QuickDSCLastFailure(), QuickDSCFailure::missing);
+  EXPECT_STREQ(QuickDSCFailureText(QuickDSCFailure::missing), "no such file");
+  EXPECT_EQ(quick(scratch_.path()), nullptr);  // a folder
+  EXPECT_EQ(QuickDSCLastFailure(), QuickDSCFailure::unreadable);
+  const std::string fifo = scratch_.at("pipe.ps");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(quick(fifo), nullptr);  // cannot be read at any position
+  EXPECT_EQ(QuickDSCLastFailure(), QuickDSCFailure::unreadable);
+
+  // A success clears it, and the reason belongs to the thread that called.
+  DSCInfo* info = quick(write("%!PS-Adobe-3.0\n%%Pages: 1\n%%EOF\n" + padding));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(QuickDSCLastFailure(), QuickDSCFailure::none);
+  QuickDSCFree(info);
+  std::thread([&] { EXPECT_EQ(quick(scratch_.at("other.ps")), nullptr); }).join();
+  EXPECT_EQ(QuickDSCLastFailure(), QuickDSCFailure::none);
   QuickDSCFree(nullptr);
 }
 

@@ -410,4 +410,21 @@ TEST_F(AUnzipTest, ArchivesThatCannotBeOpenedMakeNothing) {
   }
 }
 
+TEST_F(AUnzipTest, SilentUnpackingShowsNoBoxAndGivesTheReasons) {
+  const std::string damaged = scratch.at("damaged.zip");
+  makeZip(damaged, {{"ok.txt", "fine"}, {"../out.txt", "x"}});
+  const std::string text = scratch.at("text.zip");
+  writeBytes(text, "this is no zip archive");
+  for (const std::string& path : {damaged, text}) {
+    SCOPED_TRACE(path);
+    script->reset();
+    problems.RemoveAll();
+    AFilePath zip(AString::fromUtf8(path)), dir(AString::fromUtf8(target));
+    EXPECT_EQ(unZipFileUtil(zip, dir, problems, UnzipReport::silent), 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NE(problemText(), "");
+  }
+  EXPECT_EQ(readAll(target + "/ok.txt"), "fine");  // the rest is still unpacked
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/ArchiveTestSupport.h"
+#include "support/DiagnosticLines.h"
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/collections/ADWordArray.h"
@@ -254,9 +255,9 @@ TEST_F(APreferenceManagerTest, SettingsWrittenByOneProcessAreReadByAnother) {
   EXPECT_EQ(schemas.GetSize(), 2);
 }
 
-// The database fails under writePrefs at each of its writes and syncs in turn: the failure is
-// not reported (registry failures while writing are ignored), but the settings read back are
-// whole, old or new, and the helper that writes a value answers 0.
+// The database fails under writePrefs at each of its writes and syncs in turn: the settings
+// read back are whole, old or new; lastWriteStatus reports success only for a write that was
+// saved; and the helper that writes a value answers 0.
 TEST_F(APreferenceManagerTest, AFailingDiskLeavesWholeSettings) {
   PrefHostSettings v1, v2;
   fill(v1, 1);
@@ -265,17 +266,28 @@ TEST_F(APreferenceManagerTest, AFailingDiskLeavesWholeSettings) {
   const auto steps = faultSteps([&] { APreferenceManager::writePrefs(&v2); },
                                 {FaultOperation::write, FaultOperation::sync});
   ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(APreferenceManager::lastWriteStatus(), ERROR_SUCCESS);
+  int reported = 0;
   for (const Fault& f : steps) {
     APreferenceManager::writePrefs(&v1);
+    LSTATUS status;
     {
+      DiagnosticLines diagnostics;
       ArmedFault armed(f);
       APreferenceManager::writePrefs(&v2);
+      status = APreferenceManager::lastWriteStatus();
+      EXPECT_EQ(diagnostics.count("was not saved"), status == ERROR_SUCCESS ? 0 : 1) << f;
     }
+    if (status != ERROR_SUCCESS) ++reported;
     PrefHostSettings back;
     EXPECT_EQ(APreferenceManager::readPrefs(&back), 1) << f;
     const int version = versionOf(back);
     EXPECT_TRUE(version == 1 || version == 2) << f << ": " << version;
+    if (status == ERROR_SUCCESS) {
+      EXPECT_EQ(version, 2) << f;  // success means saved
+    }
   }
+  EXPECT_GT(reported, 0);
   HKEY key = GLGetSectionKey(HKEY_CURRENT_USER, u"Software\\Acme\\Designer\\Preferences_x64");
   ASSERT_NE(key, nullptr);
   unsigned char bytes[] = {1, 2, 3};
@@ -330,9 +342,11 @@ TEST_F(APreferenceManagerTest, ItemNamesAndTables) {
 TEST_F(APreferenceManagerTest, MissingItemsLeaveValuesAlone) {
   PrefHostSettings s;
   s.count = 41;
+  DiagnosticLines diagnostics;
   EXPECT_EQ(APreferenceManager::readPrefs(&s), 0);
   EXPECT_EQ(APreferenceManager::readPrefs(&s, u"None"), 0);
   EXPECT_EQ(s.count, 41);
+  EXPECT_TRUE(diagnostics.lines().empty());  // a first start is not a failure
   int flag = 9;
   EXPECT_EQ(APreferenceManager::readBackupSettingsFlag(flag), 1);
   EXPECT_EQ(flag, 9);
@@ -443,7 +457,9 @@ TEST_F(APreferenceManagerTest, DamagedItemsReadAsNothing) {
   for (const Row& r : rows) {
     setItem(r.name, r.bytes);
     PrefHostSettings back;
+    DiagnosticLines diagnostics;
     EXPECT_EQ(APreferenceManager::readPrefs(&back), 0) << r.what;
+    EXPECT_EQ(diagnostics.count("could not be read"), 1) << r.what;
     EXPECT_EQ(APreferenceManager::isItemOpen(), 0) << r.what;
     setItem(u"PrefHostSettings", object);
     setItem(u"PrefHostSettings#ClassTable", table);

@@ -20,6 +20,7 @@
 #include "zrutil/core/ACancelException.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/ZRMessageBox.h"
+#include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/text/CodePage.h"
 #include "zrutil/platform/win/CFile.h"
 #include "zrutil/platform/win/CMemoryException.h"
@@ -671,7 +672,12 @@ ARoot* AArchive::readObject(const void* owner) {
   const unsigned long long p = getCurrentPosition();
   if (m_nReadDepth >= kMaxObjectNesting) throwBare(CArchiveException::genericException);
   ARoot* object = createObject(name);
-  if (!object) throwBare(CArchiveException::badClass);
+  if (!object) {
+    // The exception cannot carry the name; the diagnostic line says which class it was.
+    zr::platform::DiagnosticSink::report("archive: class \"" + std::string(name.toUtf8()) +
+                                         "\" is not known to the class factory");
+    throwBare(CArchiveException::badClass);
+  }
   if (!m_destroyed.empty()) m_destroyed.erase(object);
   const size_t start = m_created.size();
   const size_t adoptedStart = m_adopted.size();

@@ -3,6 +3,7 @@
 #include "zrutil/docscan/QuickDSC.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -29,31 +30,76 @@ inline bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
+// Why a file that opened was not accepted: too short, unreadable at its start, or not
+// PostScript.
+QuickDSCFailure refusedFile(DscFile& file) {
+  if (file.fileSize() < 128) return QuickDSCFailure::tooShort;
+  unsigned char head[128];
+  if (file.readAt(0, head, sizeof head) != sizeof head) return QuickDSCFailure::unreadable;
+  return QuickDSCFailure::notPostScript;
+}
+
+thread_local QuickDSCFailure lastFailure = QuickDSCFailure::none;
+
 }  // namespace
 
 DSCInfo* QuickDSC(const AFilePath& path) {
+  lastFailure = QuickDSCFailure::none;
   auto* info = static_cast<DSCInfo*>(std::calloc(1, sizeof(DSCInfo)));
-  if (!info) return nullptr;
+  if (!info) {
+    lastFailure = QuickDSCFailure::noMemory;
+    return nullptr;
+  }
   bool ok = false;
+  QuickDSCFailure failure = QuickDSCFailure::noMemory;  // what an exception below means
   try {
     ALocaleSwitcherEx locale;
     DscFile file;
-    if (file.open(nativePath(static_cast<const char16_t*>(path)))) {
+    int err = 0;
+    if (file.open(nativePath(static_cast<const char16_t*>(path)), &err)) {
       DscScanner scanner(file, info);
       try {
         ok = scanner.scan();
       } catch (...) {
         ok = scanner.accepted();  // what was read before memory ran out stands
       }
+      if (!ok && !scanner.accepted()) failure = refusedFile(file);
+    } else {
+      failure = err == ENOENT || err == ENOTDIR ? QuickDSCFailure::missing
+                : err == ENOMEM                 ? QuickDSCFailure::noMemory
+                                                : QuickDSCFailure::unreadable;
     }
   } catch (...) {
     ok = false;
   }
   if (!ok) {
     QuickDSCFree(info);
+    lastFailure = failure;
     return nullptr;
   }
   return info;
+}
+
+QuickDSCFailure QuickDSCLastFailure() {
+  return lastFailure;
+}
+
+const char* QuickDSCFailureText(QuickDSCFailure failure) {
+  switch (failure) {
+    case QuickDSCFailure::none:
+      return "no failure";
+    case QuickDSCFailure::missing:
+      return "no such file";
+    case QuickDSCFailure::unreadable:
+      return "the file cannot be read";
+    case QuickDSCFailure::tooShort:
+      return "too short for a PostScript file (under 128 bytes)";
+    case QuickDSCFailure::notPostScript:
+      return "not a PostScript file (no \"%!\" line at its start)";
+    case QuickDSCFailure::noMemory:
+      return "out of memory";
+  }
+  return "unknown failure";
 }
 
 void QuickDSCFree(DSCInfo* info) {

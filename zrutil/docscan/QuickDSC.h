@@ -17,8 +17,26 @@
 /// Scans the file and returns a new record the caller frees with QuickDSCFree. Null when the
 /// record cannot be allocated, the file cannot be opened, is shorter than 128 bytes, or its
 /// first comment line is missing, does not begin with "%!" or does not stand at the start of
-/// the PostScript section. Never throws; holds ALocaleSwitcherEx for the whole scan.
+/// the PostScript section; QuickDSCLastFailure then says which. Never throws; holds
+/// ALocaleSwitcherEx for the whole scan.
 ZR_API DSCInfo* QuickDSC(const AFilePath& path);
+
+/// Why QuickDSC returned null.
+enum class QuickDSCFailure {
+  none,           ///< the last call on this thread returned a record
+  missing,        ///< no file of that name (or a folder on the way is missing)
+  unreadable,     ///< the file exists but cannot be read: no permission, a folder, a pipe, EIO
+  tooShort,       ///< shorter than 128 bytes
+  notPostScript,  ///< its first line is not a "%!" comment at the start of the PostScript
+  noMemory,       ///< the record could not be allocated
+};
+
+/// Why the last QuickDSC call on the calling thread returned null; `none` after one that
+/// returned a record. Kept per thread, as errno is.
+ZR_API QuickDSCFailure QuickDSCLastFailure();
+
+/// An English sentence for `failure`, for a log line or a message ("not a PostScript file").
+ZR_API const char* QuickDSCFailureText(QuickDSCFailure failure);
 
 /// Frees the record with every list entry, text, the chart and the ICC profile. Null is ignored.
 ZR_API void QuickDSCFree(DSCInfo* info);

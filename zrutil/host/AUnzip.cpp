@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kCannotOpen = "Failed to open the zip file.";
 constexpr const char* kCannotUnzip = "Failed to unzip the downloaded file.";
 
-int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems) {
+int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems, UnzipReport how) {
   const std::string zipPath = FileSystem::toNative(zip.GetFullPath().view());
   const std::string folderPath = FileSystem::toNative(folder.GetFullPath().view());
   auto report = [&](const ZipReader::Problem& problem) {
@@ -32,13 +32,13 @@ int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems) {
   std::string why;
   if (!reader.open(zipPath, why)) {
     report(ZipReader::Problem{"", zipPath + ": " + why});
-    ZRMessageBox(kCannotOpen, 0);
+    if (how == UnzipReport::messageBox) ZRMessageBox(kCannotOpen, 0);
     return 0;
   }
   // A missing folder is made here; one that cannot be made fails in unpackInto with its reason.
   if (!folder.isDirectory()) multiCreateDirectory(FileSystem::fromNative(folderPath).c_str());
   if (!reader.unpackInto(folderPath, report)) {
-    ZRMessageBox(kCannotUnzip, 0);
+    if (how == UnzipReport::messageBox) ZRMessageBox(kCannotUnzip, 0);
     return 0;
   }
   return 1;
@@ -47,9 +47,9 @@ int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems) {
 }  // namespace
 
 int unZipFileUtil(AFilePath& zip, AFilePath& folder) {
-  return unzip(zip, folder, nullptr);
+  return unzip(zip, folder, nullptr, UnzipReport::messageBox);
 }
 
-int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems) {
-  return unzip(zip, folder, &problems);
+int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems, UnzipReport how) {
+  return unzip(zip, folder, &problems, how);
 }

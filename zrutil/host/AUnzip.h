@@ -3,6 +3,8 @@
 //
 //   AFilePath zip(u"/srv/in/update.zip"), folder(u"/srv/app");
 //   if (!unZipFileUtil(zip, folder)) return;   // the user was told
+//   AStringArray problems;                      // a server: no box, the reasons in `problems`
+//   if (!unZipFileUtil(zip, folder, problems, UnzipReport::silent)) log(problems);
 #pragma once
 /// \file
 /// \ingroup layer_host
@@ -24,6 +26,14 @@ class AStringArray;
 /// message box "Failed to open the zip file." when the archive cannot be opened (nothing is
 /// made then), or "Failed to unzip the downloaded file." when any entry was not unpacked.
 ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder);
+/// How unZipFileUtil tells of a failure besides its result and the log.
+enum class UnzipReport {
+  messageBox,  ///< a message box, as the two-argument call does (an application with a user)
+  silent,      ///< no box: the caller reads `problems` (a server, a service, a batch tool)
+};
+
 /// As above; in addition each problem is appended to `problems` as one line, "ENTRY: REASON"
-/// (or just the reason for a fault of the archive or the folder).
-ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems);
+/// (or just the reason for a fault of the archive or the folder). With UnzipReport::silent no
+/// message box is shown: a print server without a user unpacks this way.
+ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems,
+                         UnzipReport how = UnzipReport::messageBox);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "zrutil/collections/ADWordArray.h"
 #include "zrutil/collections/AStringArray.h"
 #include "zrutil/core/ARoot.h"
+#include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/win/CException.h"
 #include "zrutil/platform/win/CMemFile.h"
 #include "zrutil/platform/win/CWinApp.h"
@@ -34,6 +36,15 @@ constexpr char16_t kPreferencesKey[] = u"Preferences_x64";
 constexpr char16_t kClassTableSuffix[] = u"#ClassTable";
 constexpr char16_t kBackupFlagItem[] = u"BackupSettingsFlag";
 constexpr char16_t kAutoUpdateItem[] = u"AutoUpdateOption";
+
+std::string utf8(const AString& text) {
+  return text.toUtf8();
+}
+
+// Tells the diagnostic sink why an item was not read or written.
+void reportFailure(const std::string& line) {
+  zr::platform::DiagnosticSink::report(line);
+}
 
 /// An archive's class table as the two lists it is stored as.
 struct ClassLists {
@@ -278,10 +289,14 @@ void APreferenceManager::closeItem() {
   unsigned char* bytes = self->takeBytes(length);
   if (self->m_bStoring) {
     static const unsigned char none = 0;
-    self->withPreferencesKey(self->m_bUseAppKey, [&](HKEY key) {
+    self->m_lastWrite = self->withPreferencesKey(self->m_bUseAppKey, [&](HKEY key) {
       return RegSetValueEx(key, self->m_strItemName.GetString(), 0, REG_BINARY,
                            bytes ? bytes : &none, length);
     });
+    if (self->m_lastWrite != ERROR_SUCCESS) {
+      reportFailure("settings item \"" + utf8(self->m_strItemName) +
+                    "\" was not saved: registry status " + std::to_string(self->m_lastWrite));
+    }
   }
   std::free(bytes);
 }
@@ -292,8 +307,14 @@ void APreferenceManager::deleteItem(const AString& name, int useAppKey) {
                               [&](HKEY key) { return RegDeleteKey(key, name.GetString()); });
 }
 
+LSTATUS APreferenceManager::lastWriteStatus() {
+  return s_pSelf ? s_pSelf->m_lastWrite : ERROR_INVALID_HANDLE;
+}
+
 void APreferenceManager::writePrefs(ARoot* object) {
-  if (!s_pSelf || !object) return;
+  if (!s_pSelf) return;
+  s_pSelf->m_lastWrite = ERROR_INVALID_HANDLE;  // until the item reaches the store
+  if (!object) return;
   const AString className = object->getClassName();
   AArchive* ar = openItem(1, className, 1);
   if (!ar) return;
@@ -308,20 +329,27 @@ void APreferenceManager::writePrefs(ARoot* object) {
   }
   closeItem();
   if (!haveTable || (lists.names.GetSize() == 0 && lists.schemas.GetSize() == 0)) return;
+  const LSTATUS itemWritten = s_pSelf->m_lastWrite;
+  s_pSelf->m_lastWrite = ERROR_INVALID_HANDLE;
   ar = openItem(1, className + kClassTableSuffix, 1);
-  if (!ar) return;
-  try {
-    lists.names.torviSerialize(*ar);
-    lists.schemas.torviSerialize(*ar);
-  } catch (...) {
-    s_pSelf->abandonItem();
-    throw;
+  if (ar) {
+    try {
+      lists.names.torviSerialize(*ar);
+      lists.schemas.torviSerialize(*ar);
+    } catch (...) {
+      s_pSelf->abandonItem();
+      throw;
+    }
+    closeItem();
   }
-  closeItem();
+  // The first failure is the one to tell.
+  if (itemWritten != ERROR_SUCCESS) s_pSelf->m_lastWrite = itemWritten;
 }
 
 void APreferenceManager::writePrefs(ARoot* object, const AString& suffix) {
-  if (!s_pSelf || !object) return;
+  if (!s_pSelf) return;
+  s_pSelf->m_lastWrite = ERROR_INVALID_HANDLE;  // until the item reaches the store
+  if (!object) return;
   AArchive* ar = openItem(1, object->getClassName() + u"#" + suffix, 1);
   if (!ar) return;
   try {
@@ -338,7 +366,9 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
   AString current;
   // Damaged bytes raise the archive's exceptions, and hostile counts may make an allocation
   // fail: both mean the item cannot be read.
-  auto failed = [&current] {
+  auto failed = [&current](const std::string& why) {
+    reportFailure("settings item \"" + utf8(current) + "\" could not be read (" + why +
+                  "); it was removed");
     if (s_pSelf) {
       s_pSelf->abandonItem();
       deleteItem(current, 1);
@@ -357,7 +387,11 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
       return zr::platform::queryValues(
           key, std::span<const std::u16string_view>(names, withClassTable ? 2 : 1), values);
     });
-    if (status != ERROR_SUCCESS) return 0;
+    if (status != ERROR_SUCCESS) {
+      reportFailure("settings item \"" + utf8(name) + "\" could not be read: registry status " +
+                    std::to_string(status));
+      return 0;
+    }
     ClassLists lists;
     bool haveLists = false;
     if (withClassTable && values[1].status == ERROR_SUCCESS) {
@@ -370,18 +404,33 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
       }
     }
     current = name;
-    if (values[0].status != ERROR_SUCCESS) return 0;
+    // A missing item is the usual first start: 0 without a word.
+    if (values[0].status == ERROR_FILE_NOT_FOUND) return 0;
+    if (values[0].status != ERROR_SUCCESS) {
+      reportFailure("settings item \"" + utf8(name) + "\" could not be read: registry status " +
+                    std::to_string(values[0].status));
+      return 0;
+    }
     AArchive* ar = openStoredItem(name, 1, values[0].type, values[0].data);
-    if (!ar) return 0;
+    if (!ar) {
+      reportFailure("settings item \"" + utf8(name) +
+                    "\" could not be read: it is empty, not binary, or another item is open");
+      return 0;
+    }
     if (haveLists) giveClassTable(*ar, lists, *s_pSelf->m_pScratch);
     const int result = object->torviSerialize(*ar);
     closeItem();
+    if (!result) {
+      reportFailure("settings item \"" + utf8(name) + "\" was refused by its object (class " +
+                    utf8(object->getClassName()) + ")");
+    }
     return result;
   } catch (CException* e) {
+    const std::string why = e->what();
     e->Delete();
-    return failed();
-  } catch (const std::exception&) {
-    return failed();
+    return failed(why);
+  } catch (const std::exception& e) {
+    return failed(e.what());
   }
 }
 

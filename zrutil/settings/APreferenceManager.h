@@ -28,10 +28,10 @@ class CWinApp;
 /// as binary registry values, per user or per machine, and read themselves back.
 /// One instance per process, with one memory file: one item is open at a time. Not
 /// thread-safe: callers serialise their use (one thread at a time). Registry failures while
-/// writing are ignored; read failures inside an item are caught by the reading operations,
-/// which close the item and return 0. Every operation does nothing (or returns its "nothing
-/// read" result) before initialize and after cleanup.
-/// \ingroup layer_settings
+/// writing do not throw: lastWriteStatus says whether the last write was saved; read failures
+/// inside an item are caught by the reading operations, which close the item and return 0. Every
+/// operation does nothing (or returns its "nothing read" result) before initialize and after
+/// cleanup. \ingroup layer_settings
 class ZR_API APreferenceManager {
  public:
   /// The single instance; null before initialize and after cleanup.
@@ -66,8 +66,18 @@ class ZR_API APreferenceManager {
   /// is written and the exception passes on.
   static void writePrefs(ARoot* object);
   /// Loads `object` from its items. Returns its torviSerialize result; 0 when nothing was read
-  /// or the stored bytes were damaged (the object may then be partly read).
+  /// or the stored bytes were damaged (the object may then be partly read; a damaged item is
+  /// removed). Every 0 except a missing item sends one line to the diagnostic sink saying why
+  /// (a damaged item with the archive's reason, a class the factory does not know, a registry
+  /// failure).
   static int readPrefs(ARoot* object);
+  /// Whether the last writePrefs reached the store: ERROR_SUCCESS, or the registry's status
+  /// for the first item that was not saved (ERROR_ACCESS_DENIED, ERROR_BADDB, ...), or
+  /// ERROR_INVALID_HANDLE when nothing could be written (no object, another item still open,
+  /// the object raised while writing itself, or no instance). A print server calls it after
+  /// writePrefs to know that its settings were saved; the reason also goes to the diagnostic
+  /// sink. A storing closeItem sets it too.
+  static LSTATUS lastWriteStatus();
   /// The same under item "<class name>#<suffix>", without a class table: such an item holds no
   /// contained objects that can be read back.
   static void writePrefs(ARoot* object, const AString& suffix);
@@ -131,5 +141,6 @@ class ZR_API APreferenceManager {
   std::unique_ptr<AArchive> m_pLoadArchive;
   std::unique_ptr<AArchive> m_pStoreArchive;
   CWinApp* m_pApp;
-  KeptKey m_keptKeys[2];  // per machine, per user
+  KeptKey m_keptKeys[2];                // per machine, per user
+  LSTATUS m_lastWrite = ERROR_SUCCESS;  // what the last storing item's write returned
 };

@@ -73,14 +73,16 @@ DscFile::~DscFile() {
   close();
 }
 
-bool DscFile::open(const std::string& path) {
+bool DscFile::open(const std::string& path, int* error) {
   close();
   if (!m_window) m_window = std::make_unique<char[]>(kWindowSize);
   int fd = -1;
-  if (PosixFile::open(path, 0, false, fd) != 0) return false;
-  UniqueFd opened(fd);
   int64_t size = 0;
-  if (PosixFile::seek(fd, 0, 2, size) != 0) return false;  // not a seekable file (a pipe)
+  int err = PosixFile::open(path, 0, false, fd);
+  UniqueFd opened(fd);
+  if (err == 0) err = PosixFile::seek(fd, 0, 2, size);  // ESPIPE: not a seekable file (a pipe)
+  if (error) *error = err;
+  if (err != 0) return false;
   m_fd = std::move(opened);
   m_fileSize = size;
   m_prevKnown = false;

@@ -35,9 +35,11 @@ class ZR_API DscFile {
   DscFile(const DscFile&) = delete;
   DscFile& operator=(const DscFile&) = delete;
 
-  /// Opens `path` (UTF-8) read-only; false when it cannot be opened. The section is the whole
-  /// file until setSection is called, and nothing is read until reposition is called.
-  bool open(const std::string& path);
+  /// Opens `path` (UTF-8) read-only; false when it cannot be opened or is not a file that can
+  /// be read at any position (a pipe: ESPIPE), with the errno value in `*error` when given. The
+  /// section is the whole file until setSection is called, and nothing is read until reposition
+  /// is called.
+  bool open(const std::string& path, int* error = nullptr);
   void close();
   bool isOpen() const { return static_cast<bool>(m_fd); }
   int64_t fileSize() const { return m_fileSize; }

@@ -63,13 +63,18 @@ TEST_F(ACalculatorTest, ExamplesAndEdgeCases) {
       {u"2 3", 0, kUntouchedValue, kUntouchedUnit},
       {u"#5", 1, 5.0, -1},
       {u"10%", 1, 10.0, -2},
-      {u"1in + 1mm + 1mm", 1, 1.0 + 1.0 / 25.4 + 1.0, 0},  // the second mm is not converted
-      {u"1' + 6\"", 1, 7.0, 0},                            // marks set the unit, never convert
+      // Every unit converts the value before it, each time, marks as names.
+      {u"1in + 1mm + 1mm", 1, 1.0 + 2.0 / 25.4, 0},
+      {u"1in + 2mm + 3mm", 1, 1.0 + 5.0 / 25.4, 0},
+      {u"1' + 6\"", 1, 1.5, 1},
+      {u"6\" + 1'", 1, 18.0, 0},
+      {u"1cm + 1\"", 1, 1.0 + 2.54, 4},
+      {u"1in + (1+2)mm", 1, 1.0 + 3.0 / 25.4, 0},
+      {u"2 * 3mm + 1in", 1, 6.0 + 25.4, 3},
       {u"1;2", 1, 2.0, -1},
-      // Names stay in the table between calls: the unit comes from it, and a known name is
-      // skipped without converting.
+      // Names stay in the table between calls: the unit comes from it; a known name converts.
       {u"3", 1, 3.0, 3, u"5mm"},
-      {u"1in + 1mm", 1, 2.0, 0, u"5mm"},
+      {u"1in + 1mm", 1, 1.0 + 1.0 / 25.4, 0, u"5mm"},
       // Signs apply to the whole term that follows.
       {u"-2*3", 1, -6.0, -1},
       {u"-2+3", 1, 1.0, -1},
@@ -118,6 +123,30 @@ TEST_F(ACalculatorTest, ExamplesAndEdgeCases) {
   int unit = kUntouchedUnit;
   EXPECT_EQ(calc.Calculate(nullptr, value, unit), 0);
   EXPECT_EQ(value, kUntouchedValue);
+}
+
+TEST_F(ACalculatorTest, SaysWhyAnExpressionFailed) {
+  const struct {
+    std::u16string expr;
+    const char* why;
+  } rows[] = {
+      {u"", "the expression is empty"},
+      {std::u16string(127, u'1'), "the expression is longer than 126 characters"},
+      {u"2 3", "syntax error"},
+      {u"1/0", "division by zero"},
+      {u"1:0", "division by zero"},
+      {u"7 abc + 1 xyz", "unknown name \"abc\""},
+      {u"2*mm", "a value is missing (an operator or a name where a number belongs)"},
+      {std::u16string(100, u'-') + u"1", "too many values"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(AString(row.expr.c_str()).toStdString());
+    ACalculator calc;
+    EXPECT_EQ(calculate(calc, row.expr).result, 0);
+    EXPECT_EQ(calc.GetLastError(), row.why);
+    EXPECT_EQ(calculate(calc, u"1in").result, 1);
+    EXPECT_EQ(calc.GetLastError(), "");
+  }
 }
 
 TEST_F(ACalculatorTest, SymbolTableHoldsAtMost127Names) {

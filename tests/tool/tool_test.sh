@@ -230,6 +230,12 @@ case "$case_name" in
     expect_status 0 "$zrutil" calc --json '10:50'
     grep -q '"value": 20, "unit": "%"' out.txt || fail "percent: $(cat out.txt)"
     expect_status 1 "$zrutil" calc '2*(3'
+    grep -q "cannot be evaluated: syntax error" err.txt || fail "calc syntax: $(cat err.txt)"
+    expect_status 1 "$zrutil" calc '1/0'
+    grep -q "division by zero" err.txt || fail "calc 1/0: $(cat err.txt)"
+    # Every unit converts the value before it.
+    expect_status 0 "$zrutil" calc "1' + 6\""
+    [ "$(cat out.txt)" = "1.5 ft" ] || fail "calc 1' + 6\" gave $(cat out.txt)"
     expect_status 2 "$zrutil" calc --unit furlong '1in'
     # A negative number first, with or without a unit, is the expression.
     expect_status 0 "$zrutil" calc --unit mm -1in

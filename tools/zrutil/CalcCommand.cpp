@@ -58,9 +58,7 @@ int runCalc(const std::vector<std::string>& args) {
   double value = 0;
   int unit = -1;
   if (!calc.Calculate(wide.c_str(), value, unit)) {
-    return fail(expr,
-                "cannot be evaluated (a syntax error, a division by zero, an unknown name "
-                "or more than 126 characters)");
+    return fail(expr, "cannot be evaluated: " + calc.GetLastError());
   }
   if (target >= 0) {
     const bool angle = target == 7;

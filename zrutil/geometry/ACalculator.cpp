@@ -52,10 +52,17 @@ void ACalculator::init() {
 }
 
 int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
-  if (text == nullptr) return 0;
+  m_lastError.clear();
   size_t length = 0;
-  while (length < kBufferSize - 1 && text[length] != 0) ++length;
-  if (length == 0 || length >= kBufferSize - 1) return 0;
+  while (text != nullptr && length < kBufferSize - 1 && text[length] != 0) ++length;
+  if (length == 0) {
+    m_lastError = "the expression is empty";
+    return 0;
+  }
+  if (length >= kBufferSize - 1) {
+    m_lastError = "the expression is longer than 126 characters";
+    return 0;
+  }
 
   std::memcpy(m_input, text, length * sizeof(char16_t));
   m_input[length] = u';';
@@ -63,6 +70,8 @@ int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
   m_inputLength = length + 1;
   m_readPosition = 0;
   m_unit = kNoUnitSeen;
+  m_afterValue = false;
+  m_unknownName.clear();
   m_decimalSeparator = zr::platform::LocaleInfo::userDecimalSeparator();
 
   // What earlier calls left waits aside; a failure puts it back as it was.
@@ -75,10 +84,14 @@ int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
   try {
     parse();
     result = pop();
-  } catch (const TranslatorError&) {
+  } catch (const TranslatorError& e) {
     failed = true;
+    m_lastError = e.text;
   } catch (const std::exception&) {  // the stack's "AStack is full" / "AStack is empty"
     failed = true;
+    m_lastError = Is_Empty() && m_carriedCount == 0 ? "a value is missing (an operator or a name "
+                                                      "where a number belongs)"
+                                                    : "too many values";
   }
   if (failed) {
     refillStack(before, beforeCount, nullptr, 0);  // what the evaluation pushed is dropped
@@ -107,6 +120,7 @@ int ACalculator::Calculate(const char16_t* text, double& value, int& unit) {
       return 1;
     }
   }
+  m_lastError = "unknown name \"" + m_unknownName + "\"";
   return 0;
 }
 
@@ -196,9 +210,9 @@ int ACalculator::lexan() {
     if (c == u' ' || c == u'\t' || c == u'\n') {
       // blanks between tokens
     } else if (c == u'"') {
-      m_unit = 0;
+      applyUnit(0);
     } else if (c == u'\'') {
-      m_unit = 1;
+      applyUnit(1);
     } else if (c == u'%') {
       m_unit = kPercent;
     } else if (degree != nullptr && degree[0] != 0 && c == degree[0]) {
@@ -231,11 +245,12 @@ int ACalculator::lexan() {
       m_input[rest] = 0;
       m_inputLength = rest;
       m_readPosition = 0;
+      m_afterValue = true;
       return kNumber;
     } else if (isLetter(c)) {
       int n = 0;
       while (isLetter(c) || isDigit(c)) {
-        if (n >= kBufferSize - 1) raise("compiler error");
+        if (n >= kBufferSize - 1) raise("a name longer than 127 characters");
         m_identifier[n++] = static_cast<char16_t>(c);
         c = getch();
       }
@@ -243,24 +258,20 @@ int ACalculator::lexan() {
       if (c != kEndOfInput) ungetch();
 
       int index = lookup(m_identifier);
-      if (index == 0) {
-        index = insert(m_identifier, kIdentifier, 0.0);
-        const int k = unitIndexOf(m_identifier);
-        if (k >= 0) {
-          if (m_unit == kNoUnitSeen) {
-            m_unit = k;
-          } else {
-            // The value before the name is in unit k: express it in the current unit.
-            const double v = pop();
-            Push(v / AUnits::perInchFactor(k) * AUnits::perInchFactor(m_unit));
-          }
-        }
+      if (index == 0) index = insert(m_identifier, kIdentifier, 0.0);
+      const int k = unitIndexOf(m_identifier);
+      if (k >= 0) {
+        applyUnit(k);
+      } else if (m_unknownName.empty()) {
+        m_unknownName = AString(m_identifier).toUtf8();
       }
+      m_afterValue = false;
       m_tokenValue = static_cast<double>(index);
       return kIdentifier;
     } else if (c == u'(' || c == u')' || c == u'*' || c == u'+' || c == u'-' || c == u'/' ||
                c == u':' || c == u';') {
       m_tokenValue = -1.0;
+      m_afterValue = c == u')';
       return c;
     }
     // Anything else is skipped silently.
@@ -280,8 +291,8 @@ int ACalculator::lookup(const char16_t* name) const {
 
 int ACalculator::insert(const char16_t* name, int token, double value) {
   const int length = static_cast<int>(std::u16string_view(name).size());
-  if (m_lastEntry + 1 >= kSymbolTableSize) raise("symbol table full");
-  if (m_lastChar + 1 + length >= kLexemeStoreSize) raise("lexemes array full");
+  if (m_lastEntry + 1 >= kSymbolTableSize) raise("too many names (127 at most)");
+  if (m_lastChar + 1 + length >= kLexemeStoreSize) raise("too many names (their text is full)");
   ++m_lastEntry;
   Entry& entry = m_symbols[m_lastEntry];
   entry.lexeme = m_lastChar + 1;
@@ -290,6 +301,18 @@ int ACalculator::insert(const char16_t* name, int token, double value) {
   std::memcpy(m_lexemes + entry.lexeme, name, static_cast<size_t>(length + 1) * sizeof(char16_t));
   m_lastChar += length + 1;
   return m_lastEntry;
+}
+
+void ACalculator::applyUnit(int k) {
+  if (m_unit == kNoUnitSeen) {
+    m_unit = k;
+    return;
+  }
+  // A unit that follows no value (as in "1in + mm") has nothing to convert.
+  if (!m_afterValue || k == m_unit) return;
+  // The value before the unit is in unit k: express it in the expression's unit.
+  const double v = pop();
+  Push(v / AUnits::perInchFactor(k) * AUnits::perInchFactor(m_unit));
 }
 
 void ACalculator::emit_a(int token, double value) {
@@ -308,7 +331,7 @@ void ACalculator::emit_a(int token, double value) {
       } else if (token == u'-') {
         Push(a - b);
       } else {
-        if (b == 0.0) raise("Overflow");
+        if (b == 0.0) raise("division by zero");
         if (token == u'/') {
           Push(a / b);
         } else {

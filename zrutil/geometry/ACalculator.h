@@ -9,6 +9,8 @@
 /// \file
 /// \ingroup layer_geometry
 
+#include <string>
+
 #include "zrutil/collections/AStack.h"
 #include "zrutil/geometry/AUnits.h"
 #include "zrutil/platform/base/ZRExport.h"
@@ -16,13 +18,14 @@
 /// A single-pass translator: a lexical analyser, a recursive-descent parser and an evaluator
 /// working on the operand stack it derives from (100 values). The operand stack, the symbol
 /// table (127 names) and the store of their characters persist from one Calculate to the next
-/// on the same instance; a unit name converts the value before it only when it first enters the
-/// table. A failed Calculate leaves the operand stack as it found it. Values left on the stack by
-/// earlier calls (the first statements of "1;2") stay within reach of later expressions, but an
-/// evaluation always has the whole stack: carried values give way, oldest first, when the room
-/// is needed. Copies own their whole state. One thread at a time per instance; the unit names
-/// must have been loaded with AUnits::initialize().
-/// \ingroup layer_geometry
+/// on the same instance. The first unit of an expression (a name such as "mm", the inch mark
+/// '"' or the foot mark "'") sets its unit; every later one converts the value before it into
+/// that unit, each time it appears ("1' + 6\"" is 1.5 feet, "1in + 2mm + 3mm" adds both
+/// millimetre values as inches). A failed Calculate leaves the operand stack as it found it. Values
+/// left on the stack by earlier calls (the first statements of "1;2") stay within reach of later
+/// expressions, but an evaluation always has the whole stack: carried values give way, oldest
+/// first, when the room is needed. Copies own their whole state. One thread at a time per instance;
+/// the unit names must have been loaded with AUnits::initialize(). \ingroup layer_geometry
 class ZR_API ACalculator : public AStack {
  public:
   /// An empty operand stack and symbol table.
@@ -43,6 +46,11 @@ class ZR_API ACalculator : public AStack {
   /// except when the expression names identifiers but none of them (nor any left in the table
   /// by an earlier call) is a unit and no unit was seen: then `value` is set and 0 returned.
   int Calculate(const char16_t* expr, double& value, int& unit);
+
+  /// Why the last Calculate returned 0, in English ("syntax error", "division by zero", "unknown
+  /// name \"abc\"", "the expression is longer than 126 characters", ...); empty after one that
+  /// returned 1.
+  const std::string& GetLastError() const { return m_lastError; }
 
  private:
   static constexpr int kBufferSize = 128;
@@ -78,6 +86,9 @@ class ZR_API ACalculator : public AStack {
   int lookup(const char16_t* name) const;
   int insert(const char16_t* name, int token, double value);
   void emit_a(int token, double value);
+  /// A unit (index `k`) written after a value: the expression's unit when it has none yet,
+  /// else the value on top of the stack is converted from `k` into it.
+  void applyUnit(int k);
   /// Pops an operand: from the stack, else from the values carried from earlier calls.
   double pop();
   /// Empties the stack into `out`, bottom first; returns the count.
@@ -105,4 +116,10 @@ class ZR_API ACalculator : public AStack {
   /// that the expression has the whole stack; pop() reaches them when the stack runs empty.
   double m_carried[kStackCapacity];
   int m_carriedCount;
+  /// Whether the token just read ends a value (a number or ")"): a unit then applies to it.
+  bool m_afterValue = false;
+  /// Why the last Calculate failed; empty after a success.
+  std::string m_lastError;
+  /// The first name of this Calculate that is not a unit (for the message).
+  std::string m_unknownName;
 };

@@ -210,4 +210,5 @@
 #include "zrutil/security/SBlock.h"
 #include "zrutil/settings/ALibraryClasses.h"
 #include "zrutil/settings/APreferenceManager.h"
+#include "zrutil/settings/ARegistryFile.h"
 #include "zrutil/settings/GLRegistry.h"

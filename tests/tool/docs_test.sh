@@ -55,5 +55,7 @@ prefs |list show export import delete
 blowfish e|encrypt
 send --t|--timeout
 prefs list |
+registry |query import export
+registry import --d|--dry-run
 CASES
 echo "manual page and completion: ${#commands[@]} commands"

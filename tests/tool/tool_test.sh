@@ -73,7 +73,7 @@ case "$case_name" in
   help)
     expect_status 0 "$zrutil" --help
     grep -q '^  archive ' out.txt || fail "--help lists no archive command"
-    for c in demo archive prefs dsc calc md5 blowfish charmap xls curve send receive colors language unzip uuid; do
+    for c in demo archive prefs registry dsc calc md5 blowfish charmap xls curve send receive colors language unzip uuid; do
       expect_status 0 "$zrutil" help "$c"
       expect_status 0 "$zrutil" "$c" --help
     done
@@ -112,6 +112,57 @@ case "$case_name" in
     expect_status 1 "$zrutil" prefs show Raw "${app[@]}"
     expect_status 2 "$zrutil" prefs show Raw
     expect_status 2 "$zrutil" prefs frobnicate "${app[@]}"
+    ;;
+  registry)
+    export ZRUTIL_USER_REGISTRY="$work/registry.sqlite"
+    key='HKCU\Software\Acme Sign'
+    # A file as the Windows registry editor writes one: UTF-16LE with a byte-order mark, CRLF.
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+      '[HKEY_CURRENT_USER\Software\Acme Sign]' '"Printer"="Cutter \"1\""' '"Jobs"=dword:0000000c' \
+      '"Paths"=hex(7):61,00,00,00,62,00,00,00,\' '  00,00' '' \
+      '[HKEY_CURRENT_USER\Software\Acme Sign\Designer\Preferences_x64]' |
+      iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > acme.reg
+    expect_status 0 "$zrutil" registry import acme.reg --dry-run
+    grep -q 'would-change 5' out.txt || fail "dry run: $(cat out.txt)"
+    expect_status 1 "$zrutil" registry query "$key"
+    expect_status 0 "$zrutil" registry import acme.reg
+    grep -q 'line 5  action "set-value"  key "HKEY_CURRENT_USER\\\\Software\\\\Acme Sign"  name "Jobs"  type "REG_DWORD"  outcome "added"' out.txt ||
+      fail "import: $(cat out.txt)"
+    expect_status 0 "$zrutil" registry query "$key" --json
+    is_json out.txt || fail "query --json is not JSON: $(cat out.txt)"
+    grep -q '"name": "Printer", "type": "REG_SZ", "size": 22, "text": "Cutter \\"1\\""' out.txt ||
+      fail "query: $(cat out.txt)"
+    expect_status 0 "$zrutil" registry query "$key"
+    grep -q 'subkey  name "HKEY_CURRENT_USER\\\\Software\\\\Acme Sign\\\\Designer"' out.txt ||
+      fail "query: $(cat out.txt)"
+    # A settings item stored with prefs crosses to a fresh store in an exported file and is
+    # decoded there.
+    printf '\x03\x00\x05\x00\x00\x00\x01\x07\x00\x00\x00\x01\x00\x02\x0b\x00\x00\x00\xff\xfe\xff\x01\x78\x00' > arr.bin
+    app=(--app "Acme Sign" --profile Designer)
+    expect_status 0 "$zrutil" prefs import AStringArray arr.bin "${app[@]}"
+    expect_status 0 "$zrutil" registry export "$key" out.reg
+    [ "$(head -c 2 out.reg | od -An -tx1 | tr -d ' ')" = fffe ] || fail "no byte-order mark"
+    iconv -f UTF-16LE -t UTF-8 out.reg > out.txt
+    grep -q $'^"Jobs"=dword:0000000c\r$' out.txt || fail "export: $(cat out.txt)"
+    grep -q $'^"AStringArray"=hex:03,00,05,00,00,00,01,07,00,00,00,01,00,02,0b,00,00,00,ff,fe,\\\\\r$' out.txt ||
+      fail "export: $(cat out.txt)"
+    export ZRUTIL_USER_REGISTRY="$work/fresh.sqlite"
+    expect_status 0 "$zrutil" registry import out.reg
+    expect_status 0 "$zrutil" prefs show AStringArray "${app[@]}"
+    grep -q 'string  value "x"' out.txt || fail "show after the crossing: $(cat out.txt)"
+    expect_status 0 "$zrutil" registry export "$key" again.reg
+    cmp out.reg again.reg || fail "the fresh store exports other content"
+    # A bad line anywhere changes nothing and is named.
+    printf 'REGEDIT4\n[HKCU\\Software\\Acme Sign]\n"Jobs"=dword:1\n"Bad"=hex(c):00\n' > bad.reg
+    expect_status 1 "$zrutil" registry import bad.reg
+    grep -qx "zrutil: bad.reg: line 4: unknown value type hex(c); .*" err.txt ||
+      fail "error line: $(cat err.txt)"
+    expect_status 0 "$zrutil" registry export "$key" after.reg
+    cmp out.reg after.reg || fail "a refused file changed the store"
+    expect_status 2 "$zrutil" registry query 'HKEY_CLASSES_ROOT\.reg'
+    expect_status 2 "$zrutil" registry export "$key"
+    expect_status 2 "$zrutil" registry query "$key" --dry-run
+    expect_status 2 "$zrutil" registry frobnicate
     ;;
   archive-dump)
     expect_status 0 "$zrutil" archive dump mixed.arc

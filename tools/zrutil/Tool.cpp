@@ -191,6 +191,25 @@ const std::vector<Command>& commands() {
        "  import ITEM FILE  FILE's bytes stored as the item\n"
        "  delete ITEM       removes the item\n",
        runPrefs},
+      {"registry", "query, import and export registry keys as .reg files",
+       "usage: zrutil registry query|import|export ...\n"
+       "       zrutil registry query KEY [--recursive] [--json]\n"
+       "       zrutil registry import FILE [--dry-run] [--json]\n"
+       "       zrutil registry export KEY FILE\n"
+       "  The settings stores as Windows' reg command handles the registry, so that settings\n"
+       "  move between a Windows workstation and this one in .reg files. KEY is\n"
+       "  HKCU\\PATH (HKEY_CURRENT_USER, the per-user store) or HKLM\\PATH (HKEY_LOCAL_MACHINE,\n"
+       "  the per-machine store).\n"
+       "  query KEY         the key's values (name, type, size, decoded value) and subkeys;\n"
+       "                    --recursive: every key below it with its values\n"
+       "  import FILE       a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16,\n"
+       "                    or \"REGEDIT4\"), checked whole, applied in one transaction: a\n"
+       "                    fault on any line, named by its number, changes nothing. Prints\n"
+       "                    each key and value line with what it changed; --dry-run shows\n"
+       "                    what would change and changes nothing\n"
+       "  export KEY FILE   the key with every subkey and value below it, as the Windows\n"
+       "                    registry editor exports (version 5.00, UTF-16, CRLF)\n",
+       runRegistry},
       {"dsc", "the DSC comments of PostScript and EPS files",
        "usage: zrutil dsc [--json] FILE...\n"
        "  Bounding box, pages with plate colours, custom colours, plate files, preview, ICC\n"

@@ -87,6 +87,7 @@ const std::vector<Command>& commands();
 int runDemo(const std::vector<std::string>& args);
 int runArchive(const std::vector<std::string>& args);
 int runPrefs(const std::vector<std::string>& args);
+int runRegistry(const std::vector<std::string>& args);
 int runMd5(const std::vector<std::string>& args);
 int runBlowfish(const std::vector<std::string>& args);
 int runCharmap(const std::vector<std::string>& args);

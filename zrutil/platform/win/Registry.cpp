@@ -63,6 +63,21 @@ std::u16string_view view(const char16_t* s) {
   return s ? std::u16string_view(s) : std::u16string_view();
 }
 
+// ERROR_SUCCESS when a value of `type` may hold `size` bytes and be called `name`.
+LSTATUS checkValue(std::u16string_view name, unsigned type, size_t size) {
+  if (type > REG_QWORD || size > kMaxValueBytes || name.size() > kMaxValueNameUnits) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if ((type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) && size != 4) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  return type == REG_QWORD && size != 8 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+}
+
+RegistryStore::Root storeRoot(HKEY root) {
+  return root == HKEY_CURRENT_USER ? RegistryStore::Root::user : RegistryStore::Root::machine;
+}
+
 HKEY newHandle(const Resolved& at, int64_t id, REGSAM access) {
   lastHandle += 4;
   const auto number = static_cast<uintptr_t>(lastHandle);
@@ -99,11 +114,8 @@ LSTATUS RegOpenKeyEx(HKEY key, const char16_t* subKey, unsigned, REGSAM access, 
 
 LSTATUS RegSetValueEx(HKEY key, const char16_t* name, unsigned, unsigned type,
                       const unsigned char* data, unsigned size) {
-  if (type != REG_SZ && type != REG_BINARY && type != REG_DWORD) return ERROR_INVALID_PARAMETER;
-  if ((type == REG_DWORD && size != 4) || size > kMaxValueBytes || (size && !data)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  if (view(name).size() > kMaxValueNameUnits) return ERROR_INVALID_PARAMETER;
+  if (size && !data) return ERROR_INVALID_PARAMETER;
+  if (LSTATUS status = checkValue(view(name), type, size)) return status;
   std::lock_guard lock(registryMutex());
   Resolved at;
   if (LSTATUS status = resolve(key, KEY_SET_VALUE, at)) return status;
@@ -154,6 +166,31 @@ LSTATUS zr::platform::enumKeys(HKEY key, std::vector<std::u16string>& names) {
   if (LSTATUS status = resolve(key, KEY_ENUMERATE_SUB_KEYS, at)) return status;
   names.clear();
   return at.store->listKeys(at.id, names);
+}
+
+LSTATUS zr::platform::applyEdits(HKEY root, std::span<const RegEdit> edits, bool commit,
+                                 std::vector<RegEditResult>& results, size_t& failedAt) {
+  results.assign(edits.size(), RegEditResult());
+  failedAt = edits.size();
+  if (root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const RegEdit& e = edits[i];
+    if (e.kind == RegEdit::setValue && checkValue(e.name, e.type, e.data.size())) {
+      failedAt = i;
+      return ERROR_INVALID_PARAMETER;
+    }
+  }
+  std::lock_guard lock(registryMutex());
+  return RegistryStore::forRoot(storeRoot(root))
+      ->applyEdits(edits.data(), edits.size(), commit, results.data(), failedAt);
+}
+
+LSTATUS zr::platform::readTree(HKEY key, const char16_t* subKey, std::vector<RegTreeKey>& keys) {
+  keys.clear();
+  std::lock_guard lock(registryMutex());
+  Resolved at;
+  if (LSTATUS status = resolve(key, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, at)) return status;
+  return at.store->readTree(at.id, view(subKey), keys);
 }
 
 std::string zr::platform::registryPath(HKEY root) {

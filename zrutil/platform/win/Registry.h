@@ -1,6 +1,7 @@
 // Registry: the Win32-shaped registry API over the library's own SQLite store: the root keys
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, nested keys created and opened by "a\\b" paths,
-// binary, string and 32-bit number values, deletion, and handles closed explicitly. Results
+// values of every registry type (text, bytes, numbers), deletion, and handles closed
+// explicitly; edits of a whole tree in one transaction and reads of a whole tree. Results
 // are Win32 status codes (ERROR_SUCCESS 0, ERROR_FILE_NOT_FOUND 2, ERROR_ACCESS_DENIED 5, ...).
 // Key and value names must be well-formed UTF-16: a name with an unpaired surrogate is refused
 // with ERROR_INVALID_PARAMETER by every function that takes one.
@@ -70,14 +71,36 @@ constexpr LSTATUS ERROR_CANTWRITE = 1013;
 /// The handle's key was deleted (by this or another process) after it was opened.
 constexpr LSTATUS ERROR_KEY_DELETED = 1018;
 
-/// No type: what a value read reports when there is no value.
+/// \name Value types
+/// Every value keeps its type with its bytes, which are stored and returned as given; only the
+/// three number types have a fixed size.
+///@{
+
+/// No type (bytes of no stated kind); also what a value read reports when there is no value.
 constexpr unsigned REG_NONE = 0;
 /// UTF-16 text; the size in bytes includes the terminator when the writer stored one.
 constexpr unsigned REG_SZ = 1;
-/// Bytes, stored and returned as given.
+/// UTF-16 text holding %VARIABLE% references, kept unexpanded.
+constexpr unsigned REG_EXPAND_SZ = 2;
+/// Bytes.
 constexpr unsigned REG_BINARY = 3;
 /// A 32-bit little-endian number; its size must be 4.
 constexpr unsigned REG_DWORD = 4;
+/// A 32-bit big-endian number; its size must be 4.
+constexpr unsigned REG_DWORD_BIG_ENDIAN = 5;
+/// A symbolic link's target as UTF-16 text (kept as data; nothing follows it).
+constexpr unsigned REG_LINK = 6;
+/// UTF-16 texts, each ended by a zero unit, and one more zero unit after the last.
+constexpr unsigned REG_MULTI_SZ = 7;
+/// A device driver's resource list (bytes).
+constexpr unsigned REG_RESOURCE_LIST = 8;
+/// A hardware resource descriptor (bytes).
+constexpr unsigned REG_FULL_RESOURCE_DESCRIPTOR = 9;
+/// A device driver's resource requirements (bytes).
+constexpr unsigned REG_RESOURCE_REQUIREMENTS_LIST = 10;
+/// A 64-bit little-endian number; its size must be 8.
+constexpr unsigned REG_QWORD = 11;
+///@}
 
 /// \name Access rights
 /// What a handle may do, fixed when it is opened (the `access` of RegCreateKeyEx/RegOpenKeyEx;
@@ -118,9 +141,10 @@ ZR_API LSTATUS RegCreateKeyEx(HKEY key, const char16_t* subKey, unsigned reserve
 /// ERROR_FILE_NOT_FOUND when a level is missing.
 ZR_API LSTATUS RegOpenKeyEx(HKEY key, const char16_t* subKey, unsigned options, REGSAM access,
                             HKEY* result);
-/// Stores value `name` (null: the key's default value) of `type` REG_SZ, REG_BINARY or
-/// REG_DWORD from `size` bytes at `data`; other types, a REG_DWORD of other than 4 bytes or
-/// more than 64 MiB give ERROR_INVALID_PARAMETER. Needs KEY_SET_VALUE.
+/// Stores value `name` (null: the key's default value) of `type` REG_NONE to REG_QWORD from
+/// `size` bytes at `data`; another type, a REG_DWORD or REG_DWORD_BIG_ENDIAN of other than 4
+/// bytes, a REG_QWORD of other than 8, more than 64 MiB or a name over 16,383 units give
+/// ERROR_INVALID_PARAMETER. Needs KEY_SET_VALUE.
 ZR_API LSTATUS RegSetValueEx(HKEY key, const char16_t* name, unsigned reserved, unsigned type,
                              const unsigned char* data, unsigned size);
 /// Reads value `name`: its type into `*type` and its bytes into `data` when `data` is not null
@@ -148,7 +172,7 @@ ZR_API LSTATUS queryValue(HKEY key, const char16_t* name, unsigned& type,
 /// \ingroup layer_platform
 struct RegValueRead {
   LSTATUS status = ERROR_SUCCESS;   ///< ERROR_SUCCESS, or why this value was not read
-  unsigned type = REG_NONE;         ///< REG_SZ, REG_BINARY or REG_DWORD; REG_NONE when missing
+  unsigned type = REG_NONE;         ///< the value's type; REG_NONE when missing
   std::vector<unsigned char> data;  ///< the value's bytes; empty when missing
 };
 /// Reads several values of `key` in one step, so that all of them come from one state of the
@@ -162,13 +186,77 @@ ZR_API LSTATUS queryValues(HKEY key, std::span<const std::u16string_view> names,
 /// \ingroup layer_platform
 struct RegValueInfo {
   std::u16string name;  ///< the value's name; empty for the key's default value
-  unsigned type;        ///< REG_SZ, REG_BINARY or REG_DWORD
+  unsigned type;        ///< the value's type (REG_NONE to REG_QWORD)
   uint64_t size;        ///< the value's size in bytes
 };
 /// The values of `key`, ordered by name. Needs KEY_QUERY_VALUE.
 ZR_API LSTATUS enumValues(HKEY key, std::vector<RegValueInfo>& values);
 /// The names of the subkeys of `key`, ordered by name. Needs KEY_ENUMERATE_SUB_KEYS.
 ZR_API LSTATUS enumKeys(HKEY key, std::vector<std::u16string>& names);
+
+/// One change to a registry tree, as applyEdits makes them. Key paths are "a\\b\\c" below the
+/// root given to applyEdits (empty: the root itself).
+/// \ingroup layer_platform
+struct RegEdit {
+  /// What the change does.
+  enum Kind {
+    createKey,    ///< makes `key` with its missing levels
+    deleteKey,    ///< removes `key` with every subkey and value below it (not the root)
+    setValue,     ///< stores value `name` (empty: the default value) of `type` from `data`
+    deleteValue,  ///< removes value `name`
+  };
+  Kind kind = createKey;            ///< what the change does
+  std::u16string key;               ///< the key's path below the root
+  std::u16string name;              ///< the value's name (setValue, deleteValue)
+  unsigned type = REG_NONE;         ///< the value's type (setValue)
+  std::vector<unsigned char> data;  ///< the value's bytes (setValue)
+};
+/// What one RegEdit changed (or, when not committed, would change).
+/// \ingroup layer_platform
+struct RegEditResult {
+  /// The state met and what became of it.
+  enum Outcome {
+    created,    ///< createKey: the key was made (with the levels it lacked)
+    existed,    ///< createKey: the key was there already
+    deleted,    ///< deleteKey, deleteValue: it was there and is gone
+    absent,     ///< deleteKey, deleteValue: there was nothing to delete
+    added,      ///< setValue: a new value (its key made when missing)
+    changed,    ///< setValue: a value of another type or other bytes was replaced
+    unchanged,  ///< setValue: the same type and bytes were there
+  };
+  Outcome outcome = absent;  ///< the state met and what became of it
+  uint64_t keys = 0;         ///< deleteKey: the keys removed (the key and its subkeys)
+  uint64_t values = 0;       ///< deleteKey: the values removed with them
+};
+/// Applies `edits` in order to the registry of `root` (HKEY_CURRENT_USER or
+/// HKEY_LOCAL_MACHINE) in one transaction: when any of them fails, none is kept, and
+/// `failedAt` is its index (else edits.size()). With `commit` false the transaction is rolled
+/// back at the end, so `results` (one per edit) tells what the edits would change and nothing
+/// changes. Each edit is checked as RegCreateKeyEx, RegSetValueEx and RegDeleteKey check their
+/// arguments (ERROR_INVALID_PARAMETER); a setValue makes its key when missing.
+ZR_API LSTATUS applyEdits(HKEY root, std::span<const RegEdit> edits, bool commit,
+                          std::vector<RegEditResult>& results, size_t& failedAt);
+
+/// One value of a key read by readTree.
+/// \ingroup layer_platform
+struct RegTreeValue {
+  std::u16string name;              ///< the value's name; empty for the default value
+  unsigned type = REG_NONE;         ///< the value's type
+  std::vector<unsigned char> data;  ///< the value's bytes
+};
+/// One key read by readTree, with its values.
+/// \ingroup layer_platform
+struct RegTreeKey {
+  std::u16string path;               ///< below the key read ("" for that key, "a\\b" below it)
+  std::vector<RegTreeValue> values;  ///< ordered by name
+};
+/// Reads the key `subKey` below `key` (null or empty: `key` itself) with every subkey and value
+/// below it, in one read transaction, so that the whole comes from one state of the registry
+/// while other processes write. `keys` gets the key first, then each subkey before its own
+/// subkeys, siblings ordered by name. Needs KEY_READ on `key`; ERROR_FILE_NOT_FOUND when the
+/// key does not exist.
+ZR_API LSTATUS readTree(HKEY key, const char16_t* subKey, std::vector<RegTreeKey>& keys);
+
 /// The database file that `root` (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) stands for now; the
 /// environment decides it, so callers that keep handles compare it to see a change.
 ZR_API std::string registryPath(HKEY root);

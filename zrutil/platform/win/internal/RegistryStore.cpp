@@ -62,6 +62,18 @@ const char* const kSql[] = {
     "DELETE FROM keys WHERE id = ?1",
     "SELECT name, type, length(data) FROM vals WHERE key = ?1 ORDER BY name",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY name",
+    "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name",
+    // A key and every key below it, counted, then deleted values first.
+    ("WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL"
+     " SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
+     " SELECT (SELECT count(*) FROM t), (SELECT count(*) FROM vals WHERE key IN t)"),
+    ("WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL"
+     " SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
+     " DELETE FROM vals WHERE key IN t"),
+    ("WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL"
+     " SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
+     " DELETE FROM keys WHERE id IN t"),
 };
 
 // Keys get ids that are never reused (AUTOINCREMENT), so that a handle to a deleted key can
@@ -311,11 +323,11 @@ int RegistryStore::findChild(int64_t parent, std::u16string_view name, int64_t& 
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int RegistryStore::writeTransaction(const std::function<int()>& body) {
+int RegistryStore::writeTransaction(const std::function<int()>& body, bool commit) {
   int rc = exec(kBegin);
   if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTWRITE);
   int status = body();
-  if (status == ERROR_SUCCESS) {
+  if (status == ERROR_SUCCESS && commit) {
     rc = exec(kCommit);
     if (rc == SQLITE_DONE) return ERROR_SUCCESS;
     status = fail(rc, "commit", ERROR_CANTWRITE);
@@ -564,6 +576,185 @@ int RegistryStore::deleteKey(int64_t parent, std::u16string_view subPath) {
     }
     return ERROR_SUCCESS;
   });
+}
+
+int RegistryStore::deleteTree(int64_t id, zr::platform::RegEditResult& result) {
+  sqlite3_stmt* s = stmt(kCountTree);
+  sql().sqlite3_bind_int64(s, 1, id);
+  int rc = sql().sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    result.keys = static_cast<uint64_t>(sql().sqlite3_column_int64(s, 0));
+    result.values = static_cast<uint64_t>(sql().sqlite3_column_int64(s, 1));
+  }
+  sql().sqlite3_reset(s);
+  if (rc != SQLITE_ROW) return fail(rc, "read", ERROR_CANTREAD);
+  for (Stmt which : {kDeleteTreeValues, kDeleteTree}) {
+    s = stmt(which);
+    sql().sqlite3_bind_int64(s, 1, id);
+    rc = sql().sqlite3_step(s);
+    sql().sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc, "delete key", ERROR_CANTWRITE);
+  }
+  return ERROR_SUCCESS;
+}
+
+int RegistryStore::applyEdit(const zr::platform::RegEdit& edit,
+                             zr::platform::RegEditResult& result) {
+  using zr::platform::RegEdit;
+  using zr::platform::RegEditResult;
+  result = RegEditResult();
+  std::vector<std::u16string_view> levels;
+  if (!splitPath(edit.key, levels)) return ERROR_INVALID_PARAMETER;
+  const bool makesKey = edit.kind == RegEdit::createKey || edit.kind == RegEdit::setValue;
+  if (edit.kind == RegEdit::deleteKey && levels.empty()) return ERROR_INVALID_PARAMETER;
+  if (edit.kind != RegEdit::createKey && edit.kind != RegEdit::deleteKey &&
+      !wellFormed(edit.name)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  int64_t id = -1;
+  bool created = false;
+  int status = walkPath(0, levels, makesKey, id, created);
+  if (status == ERROR_FILE_NOT_FOUND && !makesKey) {
+    result.outcome = RegEditResult::absent;
+    return ERROR_SUCCESS;
+  }
+  if (status != ERROR_SUCCESS) return status;
+
+  switch (edit.kind) {
+    case RegEdit::createKey:
+      result.outcome = created ? RegEditResult::created : RegEditResult::existed;
+      return ERROR_SUCCESS;
+    case RegEdit::deleteKey:
+      result.outcome = RegEditResult::deleted;
+      return deleteTree(id, result);
+    case RegEdit::deleteValue: {
+      sqlite3_stmt* s = stmt(kDeleteValue);
+      sql().sqlite3_bind_int64(s, 1, id);
+      bindName(s, 2, edit.name);
+      const int rc = sql().sqlite3_step(s);
+      sql().sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return fail(rc, "delete value", ERROR_CANTWRITE);
+      result.outcome =
+          sql().sqlite3_changes(db_) > 0 ? RegEditResult::deleted : RegEditResult::absent;
+      return ERROR_SUCCESS;
+    }
+    case RegEdit::setValue: {
+      const std::u16string_view name = edit.name;
+      ValueRead old;
+      if ((status = readValues(id, &name, 1, &old))) return status;
+      if (old.status == ERROR_FILE_NOT_FOUND) {
+        result.outcome = RegEditResult::added;
+      } else {
+        result.outcome = old.type == edit.type && old.data == edit.data ? RegEditResult::unchanged
+                                                                        : RegEditResult::changed;
+      }
+      static const unsigned char empty = 0;
+      sqlite3_stmt* s = stmt(kSetValue);
+      sql().sqlite3_bind_int64(s, 1, id);
+      bindName(s, 2, name);
+      sql().sqlite3_bind_int(s, 3, static_cast<int>(edit.type));
+      sql().sqlite3_bind_blob64(s, 4, edit.data.empty() ? &empty : edit.data.data(),
+                                edit.data.size(), SQLITE_STATIC);
+      const int rc = sql().sqlite3_step(s);
+      sql().sqlite3_reset(s);
+      if (rc != SQLITE_DONE) return fail(rc, "write value", ERROR_CANTWRITE);
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+int RegistryStore::applyEdits(const zr::platform::RegEdit* edits, size_t count, bool commit,
+                              zr::platform::RegEditResult* results, size_t& failedAt) {
+  failedAt = count;
+  if (int status = ensureOpen()) return status;
+  return writeTransaction(
+      [&]() -> int {
+        for (size_t i = 0; i < count; ++i) {
+          if (int status = applyEdit(edits[i], results[i])) {
+            failedAt = i;
+            return status;
+          }
+        }
+        return ERROR_SUCCESS;
+      },
+      commit);
+}
+
+int RegistryStore::readKey(int64_t key, std::vector<zr::platform::RegTreeValue>& values,
+                           std::vector<std::pair<int64_t, std::u16string>>& children) {
+  sqlite3_stmt* s = stmt(kListValueData);
+  sql().sqlite3_bind_int64(s, 1, key);
+  int rc;
+  int status = ERROR_SUCCESS;
+  while (status == ERROR_SUCCESS && (rc = sql().sqlite3_step(s)) == SQLITE_ROW) {
+    zr::platform::RegTreeValue value;
+    const auto* name = static_cast<const char16_t*>(sql().sqlite3_column_text16(s, 0));
+    value.name.assign(name ? name : u"",
+                      static_cast<size_t>(sql().sqlite3_column_bytes16(s, 0)) / 2);
+    value.type = static_cast<unsigned>(sql().sqlite3_column_int(s, 1));
+    const auto* bytes = static_cast<const unsigned char*>(sql().sqlite3_column_blob(s, 2));
+    const int n = sql().sqlite3_column_bytes(s, 2);
+    if (n > 0 && !bytes) {
+      status = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      value.data.assign(bytes, bytes + n);
+      values.push_back(std::move(value));
+    }
+  }
+  sql().sqlite3_reset(s);
+  if (status) return status;
+  if (rc != SQLITE_DONE) return fail(rc, "read values", ERROR_CANTREAD);
+  s = stmt(kListKeyIds);
+  sql().sqlite3_bind_int64(s, 1, key);
+  while ((rc = sql().sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* name = static_cast<const char16_t*>(sql().sqlite3_column_text16(s, 1));
+    children.emplace_back(
+        sql().sqlite3_column_int64(s, 0),
+        std::u16string(name ? name : u"",
+                       static_cast<size_t>(sql().sqlite3_column_bytes16(s, 1)) / 2));
+  }
+  sql().sqlite3_reset(s);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : fail(rc, "list keys", ERROR_CANTREAD);
+}
+
+int RegistryStore::readTree(int64_t key, std::u16string_view subPath,
+                            std::vector<zr::platform::RegTreeKey>& keys) {
+  keys.clear();
+  std::vector<std::u16string_view> levels;
+  if (!splitPath(subPath, levels)) return ERROR_INVALID_PARAMETER;
+  if (int status = ensureOpen()) return status;
+  int rc = exec(kBeginRead);
+  if (rc != SQLITE_DONE) return fail(rc, "begin", ERROR_CANTREAD);
+  int64_t top = -1;
+  bool created = false;
+  int status = walkPath(key, levels, false, top, created);
+  // Keys still to read, the last one next: each key's subkeys go on in reverse order, so that
+  // they come out ordered by name, each before its own subkeys.
+  std::vector<std::pair<int64_t, std::u16string>> pending;
+  if (status == ERROR_SUCCESS) pending.emplace_back(top, std::u16string());
+  while (status == ERROR_SUCCESS && !pending.empty()) {
+    auto [id, path] = std::move(pending.back());
+    pending.pop_back();
+    zr::platform::RegTreeKey entry;
+    std::vector<std::pair<int64_t, std::u16string>> children;
+    status = readKey(id, entry.values, children);
+    for (auto it = children.rbegin(); status == ERROR_SUCCESS && it != children.rend(); ++it) {
+      pending.emplace_back(it->first, path.empty() ? it->second : path + u'\\' + it->second);
+    }
+    entry.path = std::move(path);
+    keys.push_back(std::move(entry));
+  }
+  // fail() may have closed a damaged database, which ended the transaction.
+  if (db_ && sql().sqlite3_get_autocommit(db_) == 0) {
+    rc = exec(kCommit);
+    if (rc != SQLITE_DONE) {
+      if (db_ && sql().sqlite3_get_autocommit(db_) == 0) exec(kRollback);
+      if (status == ERROR_SUCCESS) status = fail(rc, "end read", ERROR_CANTREAD);
+    }
+  }
+  if (status != ERROR_SUCCESS) keys.clear();
+  return status;
 }
 
 }  // namespace zr::detail

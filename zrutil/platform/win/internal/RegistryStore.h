@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "zrutil/platform/win/Registry.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -74,6 +76,16 @@ class RegistryStore {
   /// Deletes the direct subkey `name` of `parent` with its values; refused (access denied)
   /// while it has subkeys of its own.
   int deleteKey(int64_t parent, std::u16string_view name);
+  /// Applies `edits[0..count)` below the root key in one write transaction, committed only
+  /// when `commit` is set and every edit succeeded; `results` gets one entry per edit and
+  /// `failedAt` the index of the edit that failed (else `count`). The edits' arguments are
+  /// checked by the caller. Status.
+  int applyEdits(const zr::platform::RegEdit* edits, size_t count, bool commit,
+                 zr::platform::RegEditResult* results, size_t& failedAt);
+  /// The key `subPath` below `key` and everything below it, read in one read transaction:
+  /// the key first, then each subkey before its subkeys, siblings ordered by name. Status.
+  int readTree(int64_t key, std::u16string_view subPath,
+               std::vector<zr::platform::RegTreeKey>& keys);
 
  private:
   enum Stmt {
@@ -93,6 +105,11 @@ class RegistryStore {
     kDeleteKey,
     kListValues,
     kListKeys,
+    kListValueData,
+    kListKeyIds,
+    kCountTree,
+    kDeleteTreeValues,
+    kDeleteTree,
     kStmtCount
   };
 
@@ -120,7 +137,16 @@ class RegistryStore {
   /// ERROR_FILE_NOT_FOUND. ERROR_KEY_DELETED when `parent` no longer exists.
   int walkPath(int64_t parent, const std::vector<std::u16string_view>& levels, bool make,
                int64_t& id, bool& created);
-  int writeTransaction(const std::function<int()>& body);
+  /// Runs `body` in a write transaction, committed when it succeeds and `commit` is set, else
+  /// rolled back. The body's status, or the commit's failure.
+  int writeTransaction(const std::function<int()>& body, bool commit = true);
+  /// One edit of applyEdits, inside its transaction.
+  int applyEdit(const zr::platform::RegEdit& edit, zr::platform::RegEditResult& result);
+  /// Removes key `id` with every key and value below it, counting them into `result`.
+  int deleteTree(int64_t id, zr::platform::RegEditResult& result);
+  /// The values (with their bytes) and the subkeys (id, name) of `key`, inside a transaction.
+  int readKey(int64_t key, std::vector<zr::platform::RegTreeValue>& values,
+              std::vector<std::pair<int64_t, std::u16string>>& children);
 
   std::string path_;
   sqlite3* db_ = nullptr;

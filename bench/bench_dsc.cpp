@@ -3,9 +3,13 @@
 // found). The job has pages with binary data declared by "%%BeginData:", embedded resources and a
 // few hundred comment lines each; it is written to a temporary folder and deleted afterwards.
 // The same comparison as whole processes: dsc_probe (a host that scans the file with QuickDSC)
-// against ps_load_probe (one that loads it with libspectre), timed by wall time, start-up and
-// exit included. After the runs a table gives the ratios and the peak memory of one scan of the
-// full file and of a tenth of it (the scanner's memory must not grow with the file).
+// against this program started as the floor ("bench_dsc --pread-floor FILE": one pread of the
+// whole file, 1 MiB at a time, the least any reader of every byte does) and ps_load_probe (a
+// host that loads the file with libspectre), timed by wall time, start-up and exit included.
+// The scan reads only the windows it needs (binary data is skipped unread) on a reader thread
+// that overlaps the scan, so it can beat the floor: the target is 0.7 of it. After the runs a table
+// gives the ratios and the peak memory of one scan of the full file and of a tenth of it (the
+// scanner's memory must not grow with the file).
 //
 //   bench_dsc --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //   ZRUTIL_BENCH_DSC_MB=500 bench_dsc ...      (default 50 MB; 500 MB gives 10,000 pages)
@@ -144,6 +148,27 @@ void Process_QuickDSC(benchmark::State& state) {
   timeProcess(state, {besideThisProgram("dsc_probe"), g_job.full});
 }
 
+void Process_PreadFloor(benchmark::State& state) {
+  timeProcess(state, {besideThisProgram("bench_dsc"), "--pread-floor", g_job.full});
+}
+
+// The floor program: every byte of the file, read with pread into one 1 MiB buffer.
+int preadFloor(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  static char buffer[1 << 20];
+  long long sum = 0;
+  off_t at = 0;
+  ssize_t n;
+  while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+    sum += buffer[n - 1];
+    at += n;
+  }
+  ::close(fd);
+  std::printf("%lld bytes (%lld)\n", static_cast<long long>(at), sum);
+  return n < 0 ? 1 : 0;
+}
+
 #if ZRUTIL_HAVE_SPECTRE
 void Process_Libspectre(benchmark::State& state) {
   timeProcess(state, {besideThisProgram("ps_load_probe"), g_job.full});
@@ -159,6 +184,10 @@ void registerAll() {
       ->Iterations(1);
 #endif
   benchmark::RegisterBenchmark("Process_QuickDSC", Process_QuickDSC)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("Process_PreadFloor", Process_PreadFloor)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
@@ -207,6 +236,14 @@ void printReport(const BenchTimes& times) {
                 spectre / own < 3 ? "  BELOW 3" : "");
   }
   const double ownProcess = at("Process_QuickDSC"), spectreProcess = at("Process_Libspectre");
+  const double floorProcess = at("Process_PreadFloor");
+  if (ownProcess > 0 && floorProcess > 0) {
+    std::printf(
+        "Whole processes (wall): dsc_probe %.1f ms, pread of the whole file %.1f ms: "
+        "QuickDSC/pread = %.2f (target at most 0.70)%s\n",
+        ownProcess, floorProcess, ownProcess / floorProcess,
+        ownProcess / floorProcess > 0.7 ? "  ABOVE 0.70" : "");
+  }
   if (ownProcess > 0 && spectreProcess > 0) {
     std::printf(
         "Whole processes (wall): dsc_probe %.1f ms, ps_load_probe %.1f ms: spectre/QuickDSC = "
@@ -227,6 +264,7 @@ void printReport(const BenchTimes& times) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--pread-floor") == 0) return preadFloor(argv[2]);
   makeJob();
   const int rc = runBenchmarks(argc, argv, registerAll, printReport);
   std::error_code ec;

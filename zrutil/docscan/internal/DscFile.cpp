@@ -3,12 +3,14 @@
 #include "zrutil/docscan/internal/DscFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "zrutil/docscan/internal/DscReadAhead.h"
+#include "zrutil/docscan/internal/DscSearch.h"
 #include "zrutil/platform/os/PosixFile.h"
 
 using zr::platform::PosixFile;
@@ -18,54 +20,13 @@ namespace zr::detail {
 
 namespace {
 
-inline bool isLineEnd(char c) {
-  return c == '\r' || c == '\n';
-}
-
-// Index of the first CR or LF in block[from, end), or `end`. Lines are short: one pass over
-// 16 bytes at a time beats two library searches, whose calls cost more than the search.
-inline int lineEnd(const char* block, int from, int end) {
-  int i = from;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
-  }
-#endif
-  while (i < end && !isLineEnd(block[i])) ++i;
-  return i;
-}
-
-// Index of the first '%' in block[from, end) that stands at a line start, or `end`; `before` is
-// the character before block[from]. A '%' inside a line is passed over without stopping.
-inline int commentStart(const char* block, int from, int end, char before) {
-  if (from >= end) return end;
-  if (block[from] == '%' && isLineEnd(before)) return from;
-  int i = from + 1;
-#if defined(__SSE2__)
-  const __m128i percent = _mm_set1_epi8('%');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - i >= 16; i += 16) {
-    // A hit is a '%' whose preceding byte (the same lane of the load one byte earlier) ends a
-    // line.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i - 1));
-    const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(prev, lf));
-    const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, percent), starts));
-    if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
-  }
-#endif
-  for (; i < end; ++i) {
-    if (block[i] == '%' && isLineEnd(block[i - 1])) return i;
-  }
-  return end;
-}
+std::atomic<bool> readAheadAllowed{true};
 
 }  // namespace
+
+void DscFile::setReadAheadAllowed(bool allowed) {
+  readAheadAllowed.store(allowed);
+}
 
 DscFile::DscFile() = default;
 
@@ -75,7 +36,7 @@ DscFile::~DscFile() {
 
 bool DscFile::open(const std::string& path, int* error) {
   close();
-  if (!m_window) m_window = std::make_unique<char[]>(kWindowSize);
+  if (!m_ownWindow) m_ownWindow = std::make_unique<char[]>(kWindowSize);
   int fd = -1;
   int64_t size = 0;
   int err = PosixFile::open(path, 0, false, fd);
@@ -91,6 +52,9 @@ bool DscFile::open(const std::string& path, int* error) {
 }
 
 void DscFile::close() {
+  m_readAhead.reset();  // its thread reads the descriptor: it ends first
+  m_windowsRead = 0;
+  m_window = nullptr;
   m_fd.reset();
   m_fileSize = 0;
   m_blockNo = -1;
@@ -114,6 +78,7 @@ void DscFile::setSection(int64_t offset, int64_t length) {
   length = std::clamp<int64_t>(length, 0, m_fileSize - offset);
   m_sectionOffset = offset;
   m_sectionEnd = offset + length;
+  if (m_readAhead) m_readAhead->restart(-1, m_sectionEnd);
   m_atEnd = true;
   // The window was cut at the old section's end; nothing held may outlive it.
   m_blockNo = -1;
@@ -130,22 +95,51 @@ bool DscFile::loadBlock(int64_t blockNo) {
   m_end = m_cur = 0;
   if (start >= stop) return false;
   if (m_windowStart < 0 || start < m_windowStart || start >= m_windowStart + m_windowBytes) {
-    // A new window from this block on; it ends at the section's end, so every block in it is
-    // whole unless the section or the file ends there.
-    const int64_t want = std::min<int64_t>(kWindowSize, m_sectionEnd - start);
-    const size_t got = readAt(start, m_window.get(), static_cast<size_t>(want));
-    if (got == 0) {
+    if (!fillWindow(start)) {
+      m_window = nullptr;
       m_windowStart = -1;
       m_windowBytes = 0;
       return false;
     }
-    m_windowStart = start;
-    m_windowBytes = static_cast<int>(got);
   }
   const int64_t inWindow = start - m_windowStart;
-  m_block = m_window.get() + inWindow;
+  m_block = m_window + inWindow;
   m_end = static_cast<int>(std::min<int64_t>(stop - start, m_windowBytes - inWindow));
   m_blockNo = blockNo;
+  return true;
+}
+
+bool DscFile::fillWindow(int64_t start) {
+  // Two windows into a file that holds more, the scan is long enough to pay for a thread.
+  if (!m_readAhead && ++m_windowsRead >= 2 && m_sectionEnd - start > 2 * kWindowSize &&
+      readAheadAllowed.load(std::memory_order_relaxed)) {
+    try {
+      m_readAhead = std::make_unique<DscReadAhead>(m_fd.get(), kWindowSize);
+      m_readAhead->restart(start, m_sectionEnd);
+    } catch (const std::system_error&) {  // no thread to be had: read here, as before
+      m_readAhead.reset();
+    } catch (const std::bad_alloc&) {
+      m_readAhead.reset();
+    }
+  }
+  if (m_readAhead) {
+    const char* data = nullptr;
+    int64_t at = 0;
+    int bytes = 0;
+    if (!m_readAhead->take(start, data, at, bytes)) return false;
+    m_window = data;
+    m_windowStart = at;
+    m_windowBytes = bytes;
+    return true;
+  }
+  // A window from this block on; it ends at the section's end, so every block in it is whole
+  // unless the section or the file ends there.
+  const int64_t want = std::min<int64_t>(kWindowSize, m_sectionEnd - start);
+  const size_t got = readAt(start, m_ownWindow.get(), static_cast<size_t>(want));
+  if (got == 0) return false;
+  m_window = m_ownWindow.get();
+  m_windowStart = start;
+  m_windowBytes = static_cast<int>(got);
   return true;
 }
 

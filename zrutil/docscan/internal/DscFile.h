@@ -19,6 +19,8 @@
 
 namespace zr::detail {
 
+class DscReadAhead;
+
 /// Not thread-safe: one reader belongs to one scan. Positions are offsets from the start of the
 /// PostScript section set with setSection. Never reads outside [offset, offset + length) of that
 /// section, nor past the end of the file.
@@ -68,9 +70,16 @@ class ZR_API DscFile {
   /// Position where reading goes on (after the last line returned, or the section's end).
   int64_t position() const;
 
+  /// Whether scans of several windows read ahead on a thread of their own (the default), or
+  /// read every window themselves; the two give the same lines. Affects files opened later.
+  static void setReadAheadAllowed(bool allowed);
+
  private:
   bool loadBlock(int64_t blockNo);
   bool loadNextBlock();
+  // Makes the window that holds absolute offset `start` (a block start) current: from the
+  // read-ahead thread on a file of several windows, else read here. False when nothing is there.
+  bool fillWindow(int64_t start);
 
   zr::platform::UniqueFd m_fd;
   int64_t m_fileSize = 0;
@@ -79,11 +88,14 @@ class ZR_API DscFile {
   int64_t m_blockNo = -1;
   char m_prevChar = '\n';  // the character before m_block[0]
   bool m_atEnd = true;
-  bool m_prevKnown = false;          // m_prevChar belongs to the block held
-  const char* m_block = nullptr;     // the block held, inside m_window
-  std::unique_ptr<char[]> m_window;  // kWindowSize bytes, allocated by open
-  int64_t m_windowStart = -1;        // file offset of m_window[0] (a block start), -1: none
-  int m_windowBytes = 0;             // bytes held in m_window
+  bool m_prevKnown = false;             // m_prevChar belongs to the block held
+  const char* m_block = nullptr;        // the block held, inside m_window
+  const char* m_window = nullptr;       // the window held: m_ownWindow or the read-ahead's
+  std::unique_ptr<char[]> m_ownWindow;  // kWindowSize bytes, allocated by open
+  int64_t m_windowStart = -1;           // file offset of m_window[0] (a block start), -1: none
+  int m_windowBytes = 0;                // bytes held in m_window
+  int m_windowsRead = 0;                // windows read since open: the read-ahead starts at 2
+  std::unique_ptr<DscReadAhead> m_readAhead;  // reads windows ahead on a file of several
   char m_carry[kCarrySize];
   int64_t m_linePos = 0;
   int64_t m_sectionOffset = 0;

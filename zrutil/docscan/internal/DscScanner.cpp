@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zrutil/docscan/internal/DscSearch.h"
 #include "zrutil/platform/text/CodePage.h"
 
 using zr::platform::CodePage;
@@ -325,18 +326,10 @@ void DscScanner::again(const Line& l) {
 }
 
 bool DscScanner::skipData(const Line& l, std::string_view value) {
-  size_t i = 0;
-  while (i < value.size() && isBlank(value[i])) ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
   int64_t count = 0;
-  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-    // Saturated far beyond any file size, so the sum below cannot overflow.
-    count = std::min<int64_t>(count * 10 + (value[i] - '0'), INT64_C(1) << 58);
-  }
   // A negative count would move backwards onto this line again and loop for ever: such a line
   // is passed over like any other comment.
-  if (negative && count > 0) return false;
+  if (!dataByteCount(value, count)) return false;
   m_file.reposition(l.pos + l.n + 1 + count);
   return true;
 }

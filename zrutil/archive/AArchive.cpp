@@ -62,10 +62,15 @@ struct AArchive::ClassTable {
   std::vector<AString> names;
   std::vector<uint32_t> schemas;
   std::unordered_map<std::u16string, uint32_t, Hash, std::equal_to<>> indexes;
+  // The class written last: objects of one class often follow each other, and a class's name
+  // is one string for the program's life, so its characters' address finds it without hashing.
+  const char16_t* lastChars = nullptr;
+  uint32_t lastIndex = 0;
 
   uint32_t count() const { return static_cast<uint32_t>(names.size()); }
   // Maps `name` to `index`, replacing an index it had.
   void setIndex(std::u16string_view name, uint32_t index) {
+    lastChars = nullptr;
     auto it = indexes.find(name);
     if (it != indexes.end()) {
       it->second = index;
@@ -464,15 +469,22 @@ void AArchive::mapClass(const char16_t* name, unsigned int schema) {
 void AArchive::myWriteClass(const ARoot* object) {
   const AString& name = object->getClassName();
   ClassTable& table = classTable();
-  // The table knows a name by its text up to the first 0 character.
-  const std::u16string_view key(name.GetString());
+  const char16_t* chars = name.GetString();
   uint32_t index;
-  const auto it = table.indexes.find(key);
-  if (it != table.indexes.end()) {
-    index = it->second;
+  if (chars == table.lastChars && table.names[table.lastIndex] == chars) {
+    index = table.lastIndex;
   } else {
-    index = table.count();
-    mapClass(name.GetString(), 0);
+    // The table knows a name by its text up to the first 0 character.
+    const std::u16string_view key(chars);
+    const auto it = table.indexes.find(key);
+    if (it != table.indexes.end()) {
+      index = it->second;
+    } else {
+      index = table.count();
+      mapClass(chars, 0);
+    }
+    table.lastChars = chars;
+    table.lastIndex = index;
   }
   *this << static_cast<unsigned int>(index);
 }
@@ -588,8 +600,7 @@ AString AArchive::getClassID(const ARoot* object) const {
 // --- objects ------------------------------------------------------------------------------
 
 void AArchive::myMapObject(const CObject* object, unsigned long number) {
-  StoreMap& map = storeMap();
-  map.numbers[object] = static_cast<uint32_t>(number);
+  setObjectNumber(object, static_cast<uint32_t>(number));
 }
 
 int AArchive::torviWriteObject(const ARoot* object) {

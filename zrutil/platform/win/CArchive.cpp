@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "zrutil/platform/win/CFile.h"
 #include "zrutil/platform/win/CMemoryException.h"
@@ -230,12 +231,56 @@ unsigned long long CArchive::ReadCount() {
   });
 }
 
-CArchive::StoreMap& CArchive::storeMap() {
-  if (!m_pStoreMap) {
-    m_pStoreMap = std::make_shared<StoreMap>();
-    m_pStoreMap->numbers.emplace(nullptr, 0);
-    m_pStoreMap->count = 1;
+// Object pointers to numbers in one flat table (open addressing, linear probing, at most half
+// full): no allocation per object, and a lookup touches one or two cache lines. Null is not a
+// key: its number is always 0.
+struct CArchive::StoreMap {
+  struct Entry {
+    const CObject* object = nullptr;
+    uint32_t number = 0;
+  };
+  std::unique_ptr<Entry[]> slots;
+  size_t mask = 0;  // slot count - 1 (a power of two), or 0 before the first object
+  size_t used = 0;
+  uint32_t count = 1;  ///< the next number to give (numbers given so far, null's 0 included)
+
+  static size_t hash(const CObject* object) {
+    // Objects made one after another sit close together: neighbouring slots keep them in the
+    // same cache lines (the table is walked in the order they are written). The bits above
+    // a megabyte are folded in so that far-apart objects spread over the table.
+    const uintptr_t p = reinterpret_cast<uintptr_t>(object);
+    return static_cast<size_t>((p >> 4) ^ (p >> 20) ^ (p >> 36));
   }
+
+  // The entry of `object`: its own, or the empty one where it would go.
+  Entry& find(const CObject* object) {
+    for (size_t i = hash(object) & mask;; i = (i + 1) & mask) {
+      Entry& e = slots[i];
+      if (e.object == object || e.object == nullptr) return e;
+    }
+  }
+
+  void grow() {
+    const size_t size = mask ? (mask + 1) * 2 : 64;
+    std::unique_ptr<Entry[]> old = std::exchange(slots, std::make_unique<Entry[]>(size));
+    const size_t oldSize = mask ? mask + 1 : 0;
+    mask = size - 1;
+    for (size_t i = 0; i < oldSize; ++i) {
+      if (old[i].object) find(old[i].object) = old[i];
+    }
+  }
+
+  // The entry of `object`, made (empty number) when it is new; `added` says which.
+  Entry& entry(const CObject* object, bool& added) {
+    if ((used + 1) * 2 > (mask ? mask + 1 : 0)) grow();
+    Entry& e = find(object);
+    added = e.object == nullptr;
+    return e;
+  }
+};
+
+CArchive::StoreMap& CArchive::storeMap() {
+  if (!m_pStoreMap) m_pStoreMap = std::make_shared<StoreMap>();
   return *m_pStoreMap;
 }
 
@@ -245,16 +290,32 @@ void CArchive::CheckCount() {
 
 bool CArchive::mapObjectNumber(const CObject* object, uint32_t& number) {
   StoreMap& map = storeMap();
-  auto [it, added] = map.numbers.try_emplace(object, map.count);
-  if (added) {
-    if (map.count >= kMaxObjectCount) {
-      map.numbers.erase(it);
-      throwBare(CArchiveException::badIndex);
-    }
-    ++map.count;
+  if (!object) {
+    number = 0;
+    return false;
   }
-  number = it->second;
+  bool added = false;
+  StoreMap::Entry& e = map.entry(object, added);
+  if (added) {
+    if (map.count >= kMaxObjectCount) throwBare(CArchiveException::badIndex);
+    e.object = object;
+    e.number = map.count++;
+    ++map.used;
+  }
+  number = e.number;
   return added;
+}
+
+void CArchive::setObjectNumber(const CObject* object, uint32_t number) {
+  if (!object) return;  // null is always 0
+  StoreMap& map = storeMap();
+  bool added = false;
+  StoreMap::Entry& e = map.entry(object, added);
+  if (added) {
+    e.object = object;
+    ++map.used;
+  }
+  e.number = number;
 }
 
 void CArchive::MapObject(const CObject* object) {

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/platform/win/CArchiveException.h"
@@ -163,11 +162,8 @@ class ZR_API CArchive {
 
  protected:
   /// Numbers of the objects written so far; shared between archives that continue each
-  /// other's numbering.
-  struct StoreMap {
-    std::unordered_map<const CObject*, uint32_t> numbers;  ///< each object's number
-    uint32_t count = 0;  ///< the next number to give (numbers given so far, null's 0 included)
-  };
+  /// other's numbering. Its contents are the archive's own (mapObjectNumber, setObjectNumber).
+  struct StoreMap;
 
   /// Raises a CArchiveException with `cause` naming this archive's file.
   [[noreturn]] void throwCause(int cause) const;
@@ -179,6 +175,9 @@ class ZR_API CArchive {
   /// The number of `object` in the store map; a new object gets the next number (badIndex when
   /// the map is full) and true is returned, an object numbered before false.
   bool mapObjectNumber(const CObject* object, uint32_t& number);
+  /// Gives `object` the number `number` in the store map, replacing any it had; the next new
+  /// object's number is unchanged.
+  void setObjectNumber(const CObject* object, uint32_t number);
 
   /// Storing: copies `count` (<= 8) bytes into the buffer, flushing first when they do not fit.
   void putBytes(const void* data, unsigned count) {

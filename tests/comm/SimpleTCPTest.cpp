@@ -236,14 +236,92 @@ TEST_F(SimpleTCPThreadTest, SendToAReaderThatStoppedTimesOutThenFindsItNotWritab
   EXPECT_LT(sent, static_cast<long>(job.size()));
   EXPECT_EQ(tcp.GetLastError(), WSAETIMEDOUT);
 
-  // Under 1,000 ms the six waits for writability do not wait at all.
-  tcp.SetTimeoutWrite(999);
+  // The next Send finds the socket full: six waits for writability of the write time-out each,
+  // one under a second included, then the time-out is the reason.
+  tcp.SetTimeoutWrite(200);
   const auto start = Clock::now();
   EXPECT_EQ(tcp.Send(job.data(), 1000), 0);
-  EXPECT_LT(msSince(start), 500);
+  EXPECT_GE(msSince(start), 1150);
+  EXPECT_LT(msSince(start), 5000);
+  EXPECT_EQ(tcp.GetLastError(), WSAETIMEDOUT);
   EXPECT_EQ(log(), (Lines{"E send failed: 10060", "E FD_CLR error"}));
   go.set_value();
   EXPECT_EQ(tcp.Close(), 1);
+}
+
+// Fills the socket's buffers with raw non-blocking sends until nothing more fits; the bytes.
+size_t fillUp(int fd) {
+  static const std::string chunk(65536, 'f');
+  size_t filled = 0;
+  for (ssize_t n; (n = ::send(fd, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0;)
+    filled += static_cast<size_t>(n);
+  return filled;
+}
+
+// A Send that begins while the device has not yet taken what came before waits for room, a
+// write time-out under a second included, and goes on as the device reads.
+TEST_F(SimpleTCPThreadTest, SendWithAShortWriteTimeoutWaitsForRoom) {
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  size_t got = 0;
+  Peer peer([started, &got](int fd) {
+    started.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    got = readUntilClosed(fd).size();
+  });
+  SimpleTCP tcp;
+  ASSERT_EQ(tcp.OpenTimeout("127.0.0.1", peer.port(), 0, 500), 1);
+  const size_t filled = fillUp(static_cast<int>(tcp.GetSocket()));
+  go.set_value();
+  const std::string job = pattern(4096);
+  EXPECT_EQ(tcp.Send(job.data(), static_cast<int>(job.size())), 4096);
+  EXPECT_EQ(tcp.GetLastError(), 0);
+  EXPECT_EQ(tcp.Close(), 1);
+  peer.join();
+  EXPECT_EQ(got, filled + job.size());
+  EXPECT_EQ(log(), Lines{});
+}
+
+// After a failed Send the device is known to be stuck: every close, and the destructor, resets
+// the connection at once instead of waiting for the device to take what is left.
+TEST_F(SimpleTCPThreadTest, ClosesAfterAFailedSendResetAtOnce) {
+  struct Row {
+    const char* what;
+    long (SimpleTCP::*close)();  // null: the destructor
+  } rows[] = {
+      {"Close", &SimpleTCP::Close},
+      {"CloseFast", &SimpleTCP::CloseFast},
+      {"CloseNoShutdown", &SimpleTCP::CloseNoShutdown},
+      {"destructor", nullptr},
+  };
+  for (const Row& row : rows) {
+    std::promise<void> closed;
+    std::shared_future<void> done = closed.get_future().share();
+    int error = 0;
+    Peer peer([done, &error](int fd) {
+      done.wait_for(std::chrono::seconds(5));  // a device that stopped reading
+      char chunk[65536];
+      ssize_t n;
+      while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+      }
+      error = n < 0 ? errno : 0;
+    });
+    auto tcp = std::make_unique<SimpleTCP>();
+    ASSERT_EQ(tcp->OpenTimeout("127.0.0.1", peer.port(), 500, 50), 1);
+    fillUp(static_cast<int>(tcp->GetSocket()));
+    EXPECT_EQ(tcp->Send("x", 1), 0) << row.what;
+    EXPECT_EQ(tcp->GetLastError(), WSAETIMEDOUT) << row.what;
+    const auto start = Clock::now();
+    if (row.close) {
+      EXPECT_EQ(((*tcp).*row.close)(), 1) << row.what;
+      EXPECT_EQ(tcp->IsClosed(), 1) << row.what;
+    }
+    tcp.reset();
+    EXPECT_LT(msSince(start), 1000) << row.what;
+    closed.set_value();
+    peer.join();
+    EXPECT_EQ(error, ECONNRESET) << row.what;
+  }
 }
 
 // A signal handler that does nothing: the signal only interrupts the thread's waits.

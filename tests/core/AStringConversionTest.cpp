@@ -221,10 +221,37 @@ TEST(AStringConversionTest, FormatRules) {
       {u"a", AString().Format(u"a%c", 0)},  // the text ends at its first 0
       {u"7", AString().Format(AString(u"%d"), 7)},
       {u"w\u00e9/3", AString::FastFormat(u"%s/%u", wide, 3u)},
-      {u"", AString(u"old").Format(u"bad %")},  // a formatting error gives ""
+      // A formatting error gives "" (a format written in the call would not compile).
+      {u"", AString(u"old").Format(static_cast<const char16_t*>(u"bad %"))},
       {u"", AString(u"old").Format(static_cast<const char16_t*>(nullptr))},
   };
   for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// Hosts ported from the framework pass their strings to "%s" as they are: an AString or a
+// CString gives its text, in a format written in the call or held in a variable, through
+// Format and FastFormat.
+TEST(AStringConversionTest, FormatTakesStringObjectsForPercentS) {
+  const AString printer(u"Cutter \u00c4");
+  const CString port(u"9100");
+  const AString fmt(u"%s:%s #%d");
+  const char16_t* pointerFmt = u"%s:%s #%d";
+  enum Slot { kSecond = 2 };
+  const FormatCase cases[] = {
+      {u"Cutter \u00c4:9100 #2", AString().Format(u"%s:%s #%d", printer, port, kSecond)},
+      {u"Cutter \u00c4:9100 #2", AString().Format(fmt, printer, port, 2)},
+      {u"Cutter \u00c4:9100 #2", AString().Format(pointerFmt, printer, port, 2)},
+      {u"Cutter \u00c4:9100 #2", AString().Format(CString(u"%s:%s #%d"), printer, port, 2)},
+      {u"Cutter \u00c4:9100 #2", AString::FastFormat(u"%s:%s #%d", printer, port, 2)},
+      {u"Cutter \u00c4:9100 #2", AString::FastFormat(fmt, printer, port, 2)},
+      {u"[   Cutter]", AString().Format(u"[%*.6ls]", 9, printer)},
+      {u"printer Cutter \u00c4", AString().Format(u"printer %s", printer)},
+  };
+  for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected);
+  // A format that is the string itself.
+  AString self(u"%s and %s");
+  self.Format(self, self, u"more");
+  EXPECT_EQ(self, u"%s and %s and more");
 }
 
 TEST(AStringConversionTest, FormatLongTextAndArgumentsFromItself) {

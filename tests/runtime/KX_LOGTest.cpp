@@ -25,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "support/FaultSteps.h"
 #include "support/ScratchDir.h"
 #include "zrutil/platform/os/NamedMutex.h"
+#include "zrutil/runtime/CrashLog.h"
 #include "zrutil/runtime/KXThread.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +337,76 @@ TEST_F(LogTest, NestedLogsWriteTheirOwnSource) {
   EXPECT_TRUE(logMutexFreeElsewhere());
 }
 
+// A Log whose argument throws never runs: its helper gives the mutex back as the exception
+// passes, so that other processes are not held up, and lines after it are written as usual. So
+// does a helper that goes without its Log.
+TEST_F(LogTest, AHelperWhoseLogNeverRunsReleasesTheMutex) {
+  auto fails = []() -> int { throw std::runtime_error("no value"); };
+  auto logsThenFails = []() -> int {
+    KX_LOG::KXLogHelper("inner.cpp", 2, 'I').Log("inner");
+    throw std::runtime_error("no value");
+  };
+  const struct {
+    const char* what;
+    std::function<void()> log;
+    size_t lines;  // written by the row
+  } rows[] = {
+      {"argument throws", [&] { KX_LOG::KXLogHelper("a.cpp", 1, 'E').Log("value %d", fails()); },
+       0},
+      {"argument logs, then throws",
+       [&] { KX_LOG::KXLogHelper("a.cpp", 1, 'E').Log("value %d", logsThenFails()); }, 1},
+      {"nested helper's argument throws",
+       [&] {
+         KX_LOG::KXLogHelper("a.cpp", 1, 'E').Log("%d", [&] {
+           return KX_LOG::KXLogHelper("b.cpp", 2, 'E').Log("%d", fails()), 1;
+         }());
+       },
+       0},
+      {"helper kept without its Log",
+       [] {
+         const KX_LOG held = KX_LOG::KXLogHelper("a.cpp", 1, 'E');
+         (void)held;
+         throw std::runtime_error("left early");
+       },
+       0},
+  };
+  size_t expected = 0;
+  for (const auto& row : rows) {
+    EXPECT_THROW(row.log(), std::runtime_error) << row.what;
+    EXPECT_TRUE(logMutexFreeElsewhere()) << row.what;
+    KX_LOG::KXLogHelper("after.cpp", 3, 'I').Log("after");
+    EXPECT_EQ(KX_LOG::LastError(), 0) << row.what;
+    expected += row.lines + 1;
+    const std::vector<std::string> lines = linesOf(logPath());
+    ASSERT_EQ(lines.size(), expected) << row.what;
+    EXPECT_NE(lines.back().find(" | after.cpp |after"), std::string::npos) << row.what;
+  }
+  // A Log without a helper still writes nothing and releases nothing.
+  KX_LOG::Log("stray");
+  EXPECT_EQ(KX_LOG::LastError(), EINVAL);
+  EXPECT_TRUE(logMutexFreeElsewhere());
+}
+
+// Lines name files, jobs and hosts: a new log, the one begun by a rotation and a new crash log
+// are readable by their owner only, even under a umask that lets everyone read.
+TEST_F(LogTest, NewLogFilesAreTheOwnersAlone) {
+  const std::string crashLogs = scratch.at("Jobs and Settings/Logs");
+  fs::create_directories(crashLogs);
+  const mode_t before = umask(0);
+  KX_LOG::KXLogHelper("a.cpp", 1, 'I').Log("first");
+  const fs::perms created = fs::status(logPath()).permissions();
+  writeAll(logPath(), std::string(2000001, 'a'));
+  KX_LOG::KXLogHelper("a.cpp", 2, 'I').Log("after rotation");
+  const fs::perms rotated = fs::status(logPath()).permissions();
+  writeCrashLog(1, "render stopped");
+  umask(before);
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(created, ownerOnly);
+  EXPECT_EQ(rotated, ownerOnly);
+  EXPECT_EQ(linesOf(logPath()).size(), 1u);
+  EXPECT_EQ(fs::status(crashLogs + "/torvi crash.log").permissions(), ownerOnly);
+}
+
 TEST_F(LogTest, FourProcessesKeepEveryLineWholeThroughRotations) {
   constexpr int kProcesses = 4, kLines = 5000;
   auto pad = [](int k) { return std::string(280, static_cast<char>('a' + k)); };
@@ -397,7 +469,7 @@ pid_t forkLogHolder(pid_t& reported, const std::function<pid_t()>& then) {
   std::fflush(nullptr);
   const pid_t holder = fork();
   if (holder == 0) {
-    KX_LOG::KXLogHelper("holder.cpp", 1, 'E');
+    [[maybe_unused]] const KX_LOG held = KX_LOG::KXLogHelper("holder.cpp", 1, 'E');
     const pid_t value = then();
     (void)!write(ready[1], &value, sizeof value);
     for (;;) pause();
@@ -464,13 +536,14 @@ TEST_F(LogTest, AChildOutlivingAKilledHolderHoldsNothing) {
 // threads of its process and other processes write their lines, and a diagnostic line says at
 // most once that a holder died (the named mutex tests count it exactly).
 TEST_F(LogTest, AThreadDeletedWhileHoldingTheLogStopsNobody) {
-  const int status = inChild([this] {
+  const int status = inChild([] {
     alarm(10);  // a line that waits for the dead thread would end here
     DiagnosticLines diagnostics;
     std::atomic<bool> holding{false};
     auto* t = new KXSimpleThread(
         [](KXThread&, void* p) {
-          KX_LOG::KXLogHelper("thread.cpp", 1, 'I');  // never followed by its Log
+          // Never followed by its Log.
+          [[maybe_unused]] const KX_LOG held = KX_LOG::KXLogHelper("thread.cpp", 1, 'I');
           static_cast<std::atomic<bool>*>(p)->store(true);
           for (;;) pause();
           return 0;

@@ -7,15 +7,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "zrutil/core/ZRMessageBox.h"
 #include "zrutil/ui/UiInstall.h"
@@ -71,7 +77,8 @@ TEST(QtMessageBoxTest, ButtonSetsAnswerTheirWindowsCodes) {
     EXPECT_EQ(presenter.show(u"Text", u"Caption", row.style), row.expected)
         << "style " << row.style << " " << row.click;
     if (row.style == 0x6) {
-      EXPECT_EQ(shown, QStringList({"Cancel", "Try Again", "Continue"}));
+      shown.sort();
+      EXPECT_EQ(shown, QStringList({"Cancel", "Continue", "Try Again"}));
     }
   }
 }
@@ -131,6 +138,121 @@ TEST(QtMessageBoxTest, EscapeDoesNotCloseYesNoBox) {
   });
   EXPECT_EQ(presenter.show(u"Overwrite?", u"Save", 0x24), 6);
   EXPECT_TRUE(stillOpen);
+}
+
+// Code and UI tests find the buttons the Qt way: each has its standard button and role, the
+// default button is set, and the escape button is there where Escape answers.
+TEST(QtMessageBoxTest, ButtonsCarryTheirStandardButtonsAndRoles) {
+  using B = QMessageBox;
+  using Roles = std::vector<std::pair<B::StandardButton, B::ButtonRole>>;
+  struct Row {
+    unsigned style;
+    Roles buttons;
+    B::StandardButton defaultButton, escapeButton;
+  } rows[] = {
+      {0x0, {{B::Ok, B::AcceptRole}}, B::Ok, B::Ok},
+      {0x1, {{B::Ok, B::AcceptRole}, {B::Cancel, B::RejectRole}}, B::Ok, B::Cancel},
+      {0x102,
+       {{B::Abort, B::RejectRole}, {B::Retry, B::AcceptRole}, {B::Ignore, B::AcceptRole}},
+       B::Retry,
+       B::NoButton},
+      {0x3,
+       {{B::Yes, B::YesRole}, {B::No, B::NoRole}, {B::Cancel, B::RejectRole}},
+       B::Yes,
+       B::Cancel},
+      {0x104, {{B::Yes, B::YesRole}, {B::No, B::NoRole}}, B::No, B::NoButton},
+      {0x5, {{B::Retry, B::AcceptRole}, {B::Cancel, B::RejectRole}}, B::Retry, B::Cancel},
+  };
+  QtMessageBoxPresenter presenter;
+  // What the box showed, read the Qt way; the box is then rejected.
+  struct Seen {
+    Roles buttons;
+    B::StandardButton defaultButton = B::NoButton, escapeButton = B::NoButton;
+    std::vector<std::pair<QString, B::ButtonRole>> custom;  // buttons without a standard one
+  };
+  auto look = [](Seen& seen) {
+    whenBoxShows([&seen](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      for (QAbstractButton* b : box->buttons()) {
+        if (box->standardButton(b) == B::NoButton) {
+          seen.custom.emplace_back(b->text().remove('&'), box->buttonRole(b));
+        } else {
+          seen.buttons.emplace_back(box->standardButton(b), box->buttonRole(b));
+        }
+      }
+      std::sort(seen.buttons.begin(), seen.buttons.end());
+      seen.defaultButton = box->standardButton(box->defaultButton());
+      seen.escapeButton = box->standardButton(box->escapeButton());
+      box->reject();
+    });
+  };
+  for (Row& row : rows) {
+    Seen seen;
+    look(seen);
+    presenter.show(u"Text", u"Caption", row.style);
+    std::sort(row.buttons.begin(), row.buttons.end());
+    EXPECT_EQ(seen.buttons, row.buttons) << row.style;
+    EXPECT_EQ(seen.defaultButton, row.defaultButton) << row.style;
+    EXPECT_EQ(seen.escapeButton, row.escapeButton) << row.style;
+  }
+  // Try Again and Continue, which Qt has no standard buttons for, accept as Retry does.
+  Seen seen;
+  look(seen);
+  presenter.show(u"Text", u"Caption", 0x6);
+  EXPECT_EQ(seen.buttons, (Roles{{B::Cancel, B::RejectRole}}));
+  EXPECT_EQ(seen.escapeButton, B::Cancel);
+  std::sort(seen.custom.begin(), seen.custom.end());
+  EXPECT_EQ(seen.custom, (std::vector<std::pair<QString, B::ButtonRole>>{
+                             {"Continue", B::AcceptRole}, {"Try Again", B::AcceptRole}}));
+}
+
+// A box ended without a button, by reject() or through its close button, answers what
+// cancelling means for its set, never Yes, Retry or OK that nobody chose; the Yes / No and Abort
+// / Retry / Ignore boxes cannot be closed by their close button, as on Windows.
+TEST(QtMessageBoxTest, ARejectedBoxAnswersWhatCancellingMeans) {
+  const struct {
+    unsigned style;
+    int rejected;  // after reject()
+    bool closes;   // the close button ends it
+  } rows[] = {
+      {0x0, 1, true},  {0x1, 2, true},    {0x002, 3, false}, {0x102, 4, false}, {0x3, 2, true},
+      {0x4, 7, false}, {0x104, 7, false}, {0x5, 2, true},    {0x6, 2, true},    {0x101, 2, true},
+  };
+  QtMessageBoxPresenter presenter;
+  for (const auto& row : rows) {
+    whenBoxShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(presenter.show(u"Overwrite?", u"Save", row.style), row.rejected) << row.style;
+
+    bool stillOpen = false;
+    whenBoxShows([&](QWidget* modal) {
+      modal->close();
+      stillOpen = modal->isVisible();
+      if (stillOpen) qobject_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_EQ(presenter.show(u"Overwrite?", u"Save", row.style), row.rejected) << row.style;
+    EXPECT_EQ(stillOpen, !row.closes) << row.style;
+  }
+}
+
+// A box without a caption is titled with the application's name, as the framework's boxes are.
+TEST(QtMessageBoxTest, ABoxWithoutACaptionShowsTheApplicationsTitle) {
+  const QString before = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Print Server"));
+  QtMessageBoxPresenter presenter;
+  QString title, autoTitle;
+  whenBoxShows([&](QWidget* modal) {
+    title = modal->windowTitle();
+    qobject_cast<QMessageBox*>(modal)->buttons().first()->click();
+  });
+  presenter.show(u"Job sent", u"", 0);
+  whenBoxShows([&](QWidget* modal) {
+    autoTitle = modal->windowTitle();
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  presenter.showAuto(60, u"Job sent", u"");
+  QGuiApplication::setApplicationDisplayName(before);
+  EXPECT_EQ(title, QStringLiteral("Print Server"));
+  EXPECT_EQ(autoTitle, QStringLiteral("Print Server"));
 }
 
 TEST(QtMessageBoxTest, IconTextAndCaptionThroughZRMessageBox) {

@@ -61,6 +61,7 @@ void SimpleTCP::adopt(const SimpleTCP& other) {
   m_skipWaitInRead = other.m_skipWaitInRead;
   m_error = other.m_error;
   m_psocket = INVALID_SOCKET;
+  m_sendFailed = false;
   if (other.m_psocket == INVALID_SOCKET) return;
   int copy = -1;
   const int err = Socket::duplicate(other.fd(), copy);
@@ -69,12 +70,21 @@ void SimpleTCP::adopt(const SimpleTCP& other) {
     return;
   }
   m_psocket = static_cast<SOCKET>(copy);
+  m_sendFailed = other.m_sendFailed;
 }
 
 void SimpleTCP::releaseQuietly() {
   if (m_psocket == INVALID_SOCKET) return;
-  Socket::close(fd());
+  (void)closeDescriptor();
   m_psocket = INVALID_SOCKET;
+  m_sendFailed = false;
+}
+
+int SimpleTCP::closeDescriptor() {
+  // After a failed send the device is stuck or gone: a linger would hold the close for the data
+  // it will never take. A linger of 0 resets the connection at once instead.
+  if (m_sendFailed) (void)Socket::setLinger(fd(), true, 0);
+  return Socket::close(fd());
 }
 
 int SimpleTCP::Open(const char* host, unsigned int port) {
@@ -168,11 +178,15 @@ long SimpleTCP::Send(const char* buf, int len) {
     return 0;
   }
   auto lastProgress = std::chrono::steady_clock::now();
-  const long long seconds =
-      m_writeTimeout == 0 ? kSendWaitSeconds : static_cast<unsigned>(m_writeTimeout) / 1000;
+  // Each wait lasts the write time-out as given (milliseconds, read as Windows' unsigned
+  // count), so that one under a second still waits.
+  const unsigned long long waitMs =
+      m_writeTimeout == 0 ? kSendWaitSeconds * 1000ULL : static_cast<unsigned>(m_writeTimeout);
   int ready = 0;
   for (int attempt = 0; attempt < kSendWaits && ready == 0; ++attempt) {
-    const int err = Socket::wait(fd(), Socket::Event::Writable, seconds, 0, ready);
+    const int err =
+        Socket::wait(fd(), Socket::Event::Writable, static_cast<long long>(waitMs / 1000),
+                     static_cast<long>(waitMs % 1000) * 1000L, ready);
     if (err != 0) {
       m_error = recorded(err);
       TCP_LOG('E').Log("select WSAGetLastError = %d", m_error);
@@ -180,6 +194,8 @@ long SimpleTCP::Send(const char* buf, int len) {
     }
   }
   if (ready != 1) {
+    if (m_error == 0) m_error = WSAETIMEDOUT;  // never writable within the waits
+    m_sendFailed = true;
     TCP_LOG('E').Log("FD_CLR error");
     return 0;
   }
@@ -191,6 +207,7 @@ long SimpleTCP::Send(const char* buf, int len) {
     const int err = Socket::send(fd(), buf + sent, static_cast<size_t>(len - sent), n);
     if (err != 0) {
       m_error = recorded(err);
+      m_sendFailed = true;
       TCP_LOG('E').Log("send failed: %u", static_cast<unsigned>(m_error));
       return sent;
     }
@@ -199,6 +216,8 @@ long SimpleTCP::Send(const char* buf, int len) {
       sent += static_cast<long>(n);
       lastProgress = now;
     } else if (now - lastProgress > kNoProgressLimit) {
+      m_error = WSAETIMEDOUT;
+      m_sendFailed = true;
       return 0;
     }
   }
@@ -263,6 +282,9 @@ int SimpleTCP::Shutdown() {
 
 long SimpleTCP::Close() {
   if (m_psocket == INVALID_SOCKET) return 1;
+  // A connection whose send failed is reset: the device would see the end only after the data
+  // it does not take, so a drain would wait its whole time-out for nothing.
+  if (m_sendFailed) return closeSocket();
   if (Shutdown() != 1) return -1;
   // Drain until the peer closes, within one receive time-out in all.
   const unsigned limit =
@@ -290,6 +312,7 @@ long SimpleTCP::Close() {
 
 long SimpleTCP::CloseFast() {
   if (m_psocket == INVALID_SOCKET) return 1;
+  if (m_sendFailed) return closeSocket();  // reset, as Close does
   if (Shutdown() != 1) return -1;
   if (Socket::setReceiveTimeout(fd(), kFastDrainTimeout) != 0) {
     TCP_LOG('E').Log("Could not set rcv timeout  ...");
@@ -307,12 +330,13 @@ long SimpleTCP::CloseNoShutdown() {
 }
 
 long SimpleTCP::closeSocket() {
-  const int err = Socket::close(fd());
+  const int err = closeDescriptor();
   if (err != 0) {
     TCP_LOG('E').Log("%s failed with error: %ld", "closesocket!", static_cast<long>(err));
     return -2;
   }
   m_psocket = INVALID_SOCKET;
+  m_sendFailed = false;
   return 1;
 }
 

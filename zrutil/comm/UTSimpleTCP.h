@@ -19,6 +19,11 @@
 /// blocking mode once connected, so Send, Recv and the closes behave the same after either
 /// connect and the send and receive time-outs apply to them.
 ///
+/// Open sets a linger of 180 s: a close waits up to that long for the data the device has not
+/// yet taken. After a Send failed on the connection (the device stopped reading, or is gone) the
+/// closes and the destructor reset it at once instead, dropping what was not delivered, so that
+/// they never wait for a device that will not take it.
+///
 /// A copy (construction or assignment) refers to the same connection through a descriptor of
 /// its own, so each object closes only its own; shutting down or closing the connection through
 /// one ends it for both, as on Windows. An object assigned to, or opened again, first releases
@@ -51,8 +56,9 @@ class ZR_API SimpleTCP {
                    int connectMs);
 
   /// Sends all `len` bytes: `len`; 0 without a socket, when it did not become writable in six
-  /// waits of m_writeTimeout/1000 whole seconds (20 s for 0), or after 10 s without progress;
-  /// the bytes sent before a failure otherwise (m_error set). Never raises SIGPIPE.
+  /// waits of m_writeTimeout ms each (20 s for 0), or after 10 s without progress (m_error
+  /// WSAETIMEDOUT for both); the bytes sent before a failure otherwise (m_error set). Never
+  /// raises SIGPIPE. A failed send makes the closes reset the connection (see the class).
   long Send(const char* buf, int len);
   /// Reads into `buf`, after a 500 ms wait unless SetSkipWaitInRead. Returns the bytes read: at
   /// the first data with `returnOnData`, else after four reads or a full buffer (100 ms between
@@ -72,11 +78,13 @@ class ZR_API SimpleTCP {
   /// Shuts down sending, reads and drops what the peer still sends until it closes, then
   /// closes: 1, -1 shutdown failed (socket kept), -2 close failed (socket kept). The drain ends
   /// after the receive time-out in all (m_error WSAETIMEDOUT), so a peer that never stops
-  /// sending cannot hold it. 1 without a socket.
+  /// sending cannot hold it; the close then lingers for unsent data (see the class). After a
+  /// failed Send, no shutdown and no drain: the connection is reset at once. 1 without a socket.
   long Close();
-  /// As Close, but the drain is one read of at most 64 bytes with a 100 ms time-out.
+  /// As Close, but the drain is one read of at most 64 bytes with a 100 ms time-out; after a
+  /// failed Send, a reset as Close.
   long CloseFast();
-  /// Closes without shutdown or drain: 1, or -2 (socket kept).
+  /// Closes without shutdown or drain (a reset after a failed Send): 1, or -2 (socket kept).
   long CloseNoShutdown();
 
   /// m_error, which is then reset to 0.
@@ -100,5 +108,7 @@ class ZR_API SimpleTCP {
   int fd() const { return static_cast<int>(m_psocket); }
   void adopt(const SimpleTCP& other);
   void releaseQuietly();
+  int closeDescriptor();
   long closeSocket();
+  bool m_sendFailed = false;  // a Send failed on this socket: closing resets it
 };

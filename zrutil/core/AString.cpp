@@ -1017,18 +1017,10 @@ void AString::formatFrom(const char16_t* fmt, va_list args) {
   }
 }
 
-AString& AString::Format(const char16_t* fmt, ...) {
+AString& AString::formatArgs(const char16_t* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   formatFrom(fmt, args);
-  va_end(args);
-  return *this;
-}
-
-AString& AString::Format(AString fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  formatFrom(fmt.GetString(), args);
   va_end(args);
   return *this;
 }
@@ -1036,15 +1028,6 @@ AString& AString::Format(AString fmt, ...) {
 AString& AString::FormatV(const char16_t* fmt, va_list args) {
   formatFrom(fmt, args);
   return *this;
-}
-
-AString AString::FastFormat(const char16_t* fmt, ...) {
-  AString r;
-  va_list args;
-  va_start(args, fmt);
-  r.formatFrom(fmt, args);
-  va_end(args);
-  return r;
 }
 
 AString& AString::LocalDecimalFormat(double value, int decimals) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "zrutil/core/AStringFormat.h"
 #include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/platform/win/CString.h"
 
@@ -253,15 +254,41 @@ class ZR_API AString {
 
   // ---- Formatting and splitting ----
 
-  /// Replaces the content with the printf-style formatted text (WideFormat conventions; "%s"
-  /// takes a const char16_t*, never an AString object). A formatting error gives "".
-  AString& Format(const char16_t* fmt, ...);
-  /// The same with the format in an AString (a copy: `fmt` may be this string).
-  AString& Format(AString fmt, ...);
-  /// Format with the arguments in a `va_list`, which is left for the caller to va_end.
+  /// Replaces the content with the printf-style formatted text (WideFormat conventions): "%s"
+  /// takes a const char16_t*, an AString or a CString, "%hs" and "%S" 8-bit (UTF-8) text. A
+  /// format written in the call is checked against the arguments when the call compiles
+  /// (AStringFormat.h): an argument its conversion cannot take does not compile. A formatting
+  /// error gives "".
+  template <class... Args>
+  AString& Format(AStringFormat<std::type_identity_t<Args>...> fmt, const Args&... args) {
+    return formatArgs(fmt.get(), zr::detail::formatArg(args)...);
+  }
+  /// The same with the format in a variable: a `const char16_t*` (null gives ""), an AString
+  /// (which may be this string) or a CString. Only the arguments' kinds are checked: a class
+  /// object other than AString or CString does not compile.
+  template <zr::detail::FormatText F, class... Args>
+  AString& Format(const F& fmt, const Args&... args) {
+    static_assert((zr::detail::kFormattable<Args> && ...),
+                  "Format takes numbers, pointers, AString and CString, no other objects");
+    return formatArgs(zr::detail::formatText(fmt), zr::detail::formatArg(args)...);
+  }
+  /// Format with the arguments in a `va_list`, which is left for the caller to va_end. The
+  /// arguments are not checked: "%s" must find a const char16_t* in the list.
   AString& FormatV(const char16_t* fmt, va_list args);
-  /// A new string formatted as Format does.
-  static AString FastFormat(const char16_t* fmt, ...);
+  /// A new string formatted as Format does, with the same checks.
+  template <class... Args>
+  static AString FastFormat(AStringFormat<std::type_identity_t<Args>...> fmt, const Args&... args) {
+    AString r;
+    r.formatArgs(fmt.get(), zr::detail::formatArg(args)...);
+    return r;
+  }
+  /// FastFormat with the format in a variable, checked as Format's.
+  template <zr::detail::FormatText F, class... Args>
+  static AString FastFormat(const F& fmt, const Args&... args) {
+    AString r;
+    r.Format(fmt, args...);
+    return r;
+  }
   /// Replaces the content with `value` in fixed point with `decimals` digits after the locale's
   /// decimal point (LC_NUMERIC); "NaN" when |value| > 1e120. A negative value that rounds to
   /// zero keeps its minus sign ("-0.0").
@@ -330,6 +357,8 @@ class ZR_API AString {
   void adopt(Data* d) noexcept;
   void assignUtf8(const char* s, size_t n);
   void formatFrom(const char16_t* fmt, va_list args);
+  /// Format's work once its arguments are checked and converted.
+  AString& formatArgs(const char16_t* fmt, ...);
   void destroyCaches() noexcept;
   Caches& caches() const;
   /// The UTF-8 cache, brought up to date with the text.

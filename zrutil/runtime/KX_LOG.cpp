@@ -329,9 +329,21 @@ KX_LOG KX_LOG::KXLogHelper(const char* sourceFile, int line, char level) {
     // every other failure of the log is, and Log() must not release a lock it never took.
     locked = false;
   }
-  if (t_depth < kMaxNesting) t_pending[t_depth] = Pending{sourceFile, line, level, locked};
+  const int slot = t_depth;
+  if (slot < kMaxNesting) t_pending[slot] = Pending{sourceFile, line, level, locked};
   ++t_depth;
-  return KX_LOG();
+  return KX_LOG(slot);
+}
+
+KX_LOG::~KX_LOG() {
+  // Log pops this helper's entry; when it is still pending, Log never ran for it (an argument
+  // of the call threw): give back what the helper took, and the entries of helpers made after
+  // it in that argument's evaluation with it.
+  while (t_depth > m_slot) {
+    --t_depth;
+    const bool locked = t_depth < kMaxNesting ? t_pending[t_depth].locked : true;
+    if (locked) logMutex().unlock();
+  }
 }
 
 void KX_LOG::Log(const char* fmt, ...) {

@@ -15,15 +15,25 @@
 
 /// Lines of several threads and processes never interleave: KXLogHelper takes the system-wide
 /// named mutex "KX_LOG" (shared by the user's processes, released when its holder dies) and Log
-/// releases it. Nothing here throws or reports an error: when the Temp folder is missing, cannot
-/// be written or is full, or kxLog.log is a symbolic link, the message is dropped; a missing
-/// log is never created through a Temp folder that is a symbolic link.
+/// releases it. The object KXLogHelper returns releases it too when it goes without its Log
+/// having run: an argument of the Log call that throws leaves no other process waiting. Nothing
+/// here throws or reports an error: when the Temp folder is missing, cannot be written or is
+/// full, or kxLog.log is a symbolic link, the message is dropped; a missing log is never created
+/// through a Temp folder that is a symbolic link. A new log file is readable by its owner only
+/// (mode 0600): lines name files, jobs and hosts.
 /// \ingroup layer_runtime
 class ZR_API KX_LOG {
  public:
   /// Waits without limit for the "KX_LOG" mutex, then keeps the caller's source file name,
   /// line and level ('E' error, 'I' information) for the Log call that follows on this thread.
-  static KX_LOG KXLogHelper(const char* sourceFile, int line, char level);
+  /// The result is meant for that call in the same expression; kept in a variable, it holds the
+  /// mutex until its Log or until it goes.
+  [[nodiscard]] static KX_LOG KXLogHelper(const char* sourceFile, int line, char level);
+
+  /// Releases the mutex when this helper's Log has not run (an argument threw, or no Log came).
+  ~KX_LOG();
+  KX_LOG(const KX_LOG&) = delete;
+  KX_LOG& operator=(const KX_LOG&) = delete;
 
   /// Writes one line, "HH:MM:SS:mmm | level | line | thread id | process id | source |"
   /// followed by the message formatted with printf rules and "\r\n", then releases the mutex.
@@ -66,4 +76,8 @@ class ZR_API KX_LOG {
 
   /// The file Log writes to: application directory + "/Temp/kxLog.log".
   static AString LogFilePath();
+
+ private:
+  explicit KX_LOG(int slot) : m_slot(slot) {}
+  int m_slot;  // this helper's place among the thread's pending helpers
 };

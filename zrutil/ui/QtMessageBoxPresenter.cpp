@@ -1,7 +1,10 @@
 // Message boxes on Qt: QMessageBox with the Windows button sets, and the self-closing window.
 #include "zrutil/ui/QtMessageBoxPresenter.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -28,26 +31,25 @@ constexpr int kSets[][3] = {
     {MessageBoxPresenter::kRetry, MessageBoxPresenter::kCancel, 0},
     {MessageBoxPresenter::kCancel, MessageBoxPresenter::kTryAgain, MessageBoxPresenter::kContinue}};
 
-QString buttonText(int code) {
+// The standard button of each code; NoButton for Try Again and Continue, which Qt lacks.
+QMessageBox::StandardButton standardButton(int code) {
   switch (code) {
     case MessageBoxPresenter::kOk:
-      return QStringLiteral("OK");
+      return QMessageBox::Ok;
     case MessageBoxPresenter::kCancel:
-      return QStringLiteral("Cancel");
+      return QMessageBox::Cancel;
     case MessageBoxPresenter::kAbort:
-      return QStringLiteral("&Abort");
+      return QMessageBox::Abort;
     case MessageBoxPresenter::kRetry:
-      return QStringLiteral("&Retry");
+      return QMessageBox::Retry;
     case MessageBoxPresenter::kIgnore:
-      return QStringLiteral("&Ignore");
+      return QMessageBox::Ignore;
     case MessageBoxPresenter::kYes:
-      return QStringLiteral("&Yes");
+      return QMessageBox::Yes;
     case MessageBoxPresenter::kNo:
-      return QStringLiteral("&No");
-    case MessageBoxPresenter::kTryAgain:
-      return QStringLiteral("&Try Again");
+      return QMessageBox::No;
     default:
-      return QStringLiteral("&Continue");
+      return QMessageBox::NoButton;
   }
 }
 
@@ -66,37 +68,71 @@ QMessageBox::Icon iconOf(unsigned style) {
   }
 }
 
+// The title of a box the caller gave none: the application's, as the framework's boxes show.
+QString titleOf(const std::u16string& caption) {
+  return caption.empty() ? QGuiApplication::applicationDisplayName()
+                         : QString::fromStdU16String(caption);
+}
+
+// A box whose Escape key and close button do nothing unless it has an escape button: Qt would
+// otherwise pick No or Abort for them, where a Windows box refuses to be dismissed.
+class WindowsMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!escapeButton() && event->matches(QKeySequence::Cancel)) return;
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!escapeButton()) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+};
+
 int showBox(const std::u16string& text, const std::u16string& caption, unsigned style) {
-  QMessageBox box;
+  WindowsMessageBox box;
   // The text comes from hosts, files and the network: shown as it is, never read as HTML.
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdU16String(text));
-  box.setWindowTitle(QString::fromStdU16String(caption));
+  box.setWindowTitle(titleOf(caption));
   box.setIcon(iconOf(style));
   if (style & kTopmost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   unsigned set = style & MessageBoxPresenter::kButtonMask;
   if (set >= std::size(kSets)) set = 0;
-  // Every button is added with a role that QMessageBox does not take for Escape, except Cancel
-  // (and OK alone): as on Windows, Escape and the close button answer Cancel where the set has
-  // it, and do nothing in the Yes / No and Abort / Retry / Ignore boxes.
+  // Qt's standard buttons with their own roles (Try Again and Continue, which Qt lacks, accept
+  // as Retry and Ignore do). As on Windows, Escape and the close button answer Cancel where the
+  // set has it and OK in the OK box, and do nothing in the Yes / No and Abort / Retry / Ignore
+  // boxes.
   const int defaultCode = MessageBoxPresenter::defaultButton(style);
-  std::vector<std::pair<QAbstractButton*, int>> buttons;
+  int cancelCode = 0;
+  int clicked = 0;
   for (int code : kSets[set]) {
     if (code == 0) continue;
-    const QMessageBox::ButtonRole role =
-        code == MessageBoxPresenter::kCancel ? QMessageBox::RejectRole
-        : code == MessageBoxPresenter::kOk   ? QMessageBox::AcceptRole
-                                             : QMessageBox::ActionRole;
-    QPushButton* button = box.addButton(buttonText(code), role);
-    buttons.emplace_back(button, code);
-    if (code == defaultCode) box.setDefaultButton(button);
+    const QMessageBox::StandardButton standard = standardButton(code);
+    QAbstractButton* button =
+        standard != QMessageBox::NoButton
+            ? box.addButton(standard)
+            : box.addButton(code == MessageBoxPresenter::kTryAgain ? QStringLiteral("&Try Again")
+                                                                   : QStringLiteral("&Continue"),
+                            QMessageBox::AcceptRole);
+    QObject::connect(button, &QAbstractButton::clicked, [&clicked, code] { clicked = code; });
+    if (code == defaultCode) box.setDefaultButton(qobject_cast<QPushButton*>(button));
+    if (code == MessageBoxPresenter::kCancel || set == 0) box.setEscapeButton(button);
+    if (code == MessageBoxPresenter::kCancel || code == MessageBoxPresenter::kNo) {
+      cancelCode = cancelCode == MessageBoxPresenter::kCancel ? cancelCode : code;
+    }
   }
   box.activateWindow();
   box.exec();
-  for (auto& [button, code] : buttons) {
-    if (button == box.clickedButton()) return code;
-  }
-  return defaultCode;
+  if (clicked != 0) return clicked;
+  // Closed without a button (the close button, reject(), the escape button): what cancelling
+  // means in this set, never an answer of the other kind that nobody gave.
+  return cancelCode != 0 ? cancelCode : defaultCode;
 }
 
 // The self-closing message window: the text (control 1001) and an OK button; timer 1011 ends it
@@ -107,7 +143,7 @@ class AutoMessageDialog : public CDialog {
       : m_seconds(seconds) {
     addStatic(kTextId, text.c_str(), 0, 0, 3);
     addPushButton(IDOK, u"OK", 1, 1);
-    if (!caption.empty()) SetWindowText(caption.c_str());
+    SetWindowText(titleOf(caption).toStdU16String().c_str());
   }
 
   BOOL OnInitDialog() override {

@@ -49,7 +49,8 @@ int AppendFile::open(const std::string& path, bool create) {
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   if (create) flags |= O_CREAT;
   int opened;
-  if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0666, opened)) return e;
+  // Logs name files, jobs and hosts: a new one is readable by its owner only.
+  if (int e = PosixFile::openAt(AT_FDCWD, path, flags, 0600, opened)) return e;
   UniqueFd fd(opened);
   // The type and the size only: a full status costs a log line as much again as its write on
   // a file with pages still to be written out.

@@ -34,9 +34,10 @@ class ZR_API AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  /// Opens `path` for appending (close-on-exec), creating a missing file with mode 0666 less
-  /// the umask when `create` is set. A symbolic link as the last component is refused (ELOOP),
-  /// and so is anything but a regular file (EINVAL; a FIFO never blocks the open). 0 or errno.
+  /// Opens `path` for appending (close-on-exec), creating a missing file with mode 0600 less
+  /// the umask (its owner alone may read it) when `create` is set. A symbolic link as the last
+  /// component is refused (ELOOP), and so is anything but a regular file (EINVAL; a FIFO never
+  /// blocks the open). 0 or errno.
   int open(const std::string& path, bool create);
   /// True between a successful open and close.
   bool isOpen() const { return static_cast<bool>(fd_); }

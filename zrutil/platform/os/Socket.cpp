@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zrutil/platform/os/UniqueFd.h"
+
 namespace zr::platform {
 
 static_assert(sizeof(sockaddr_storage) <= sizeof(Socket::Address::bytes));
@@ -344,20 +346,20 @@ int Socket::close(int fd) {
 }
 
 int Socket::listen(const Address& address, int backlog, int& fd) {
-  int err = open(&address, fd);
+  int opened = -1;
+  fd = -1;
+  int err = open(&address, opened);
   if (err != 0) return err;
+  UniqueFd owned(opened);
   const int one = 1;
-  err = setOption(fd, SO_REUSEADDR, &one, sizeof one);
-  if (err == 0 &&
-      ::bind(fd, reinterpret_cast<const sockaddr*>(address.bytes), address.length) != 0) {
-    err = lastError();
+  err = setOption(owned.get(), SO_REUSEADDR, &one, sizeof one);
+  if (err != 0) return err;
+  if (::bind(owned.get(), reinterpret_cast<const sockaddr*>(address.bytes), address.length) != 0) {
+    return lastError();
   }
-  if (err == 0 && ::listen(fd, backlog) != 0) err = lastError();
-  if (err != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  return err;
+  if (::listen(owned.get(), backlog) != 0) return lastError();
+  fd = owned.release();
+  return 0;
 }
 
 int Socket::accept(int listenFd, int& fd, Address& peer) {

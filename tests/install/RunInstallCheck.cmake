@@ -3,7 +3,8 @@
 # registry of its own in the scratch folder WORK_DIR, never the user's. COMPILERS (optional,
 # C++ compilers separated by commas) builds and runs the program once with each; without it the
 # default compiler builds it once. CONFIGURE_ARGS (optional, separated by commas) are passed to
-# the configuration.
+# the configuration. RUN_ENV (optional, VAR=VALUE separated by commas) is added to the
+# program's environment.
 if(NOT PROGRAM)
   set(PROGRAM consumer)
 endif()
@@ -13,6 +14,7 @@ if(NOT COMPILERS)
 endif()
 string(REPLACE "," ";" COMPILERS "${COMPILERS}")
 string(REPLACE "," ";" CONFIGURE_ARGS "${CONFIGURE_ARGS}")
+string(REPLACE "," ";" RUN_ENV "${RUN_ENV}")
 foreach(compiler IN LISTS COMPILERS)
   get_filename_component(tag ${compiler} NAME)
   set(build ${WORK_DIR}/build-${tag})
@@ -30,7 +32,7 @@ foreach(compiler IN LISTS COMPILERS)
     message(FATAL_ERROR "building ${PROGRAM} (${tag}) failed (${rc})")
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ZRUTIL_USER_REGISTRY=${WORK_DIR}/registry.sqlite
+    COMMAND ${CMAKE_COMMAND} -E env ZRUTIL_USER_REGISTRY=${WORK_DIR}/registry.sqlite ${RUN_ENV}
       ${build}/${PROGRAM}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   message(STATUS "${PROGRAM} (${tag}) printed: ${out}")

@@ -41,6 +41,7 @@
 #include "zrutil/core/AMemoryManager.h"
 #include "zrutil/core/ARoot.h"
 #include "zrutil/core/AString.h"
+#include "zrutil/core/AStringFormat.h"
 #include "zrutil/core/SingletonEx.h"
 #include "zrutil/core/UnCopyable.h"
 #include "zrutil/core/UnMoveable.h"

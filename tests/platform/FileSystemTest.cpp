@@ -1,9 +1,11 @@
 // FileSystem: listings that report links without following them, the copy's refusal to replace
-// without leave and its handling of special files, tree walks that stay inside their tree while
-// it changes, and lexical normalisation.
+// without leave and its handling of special files, replacements that keep links, modes and
+// descriptors, tree walks that stay inside their tree while it changes, and lexical
+// normalisation.
 #include "support/ScratchDir.h"
 #include "zrutil/platform/os/FileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,58 @@ TEST_F(FileSystemTest, CopyNeverReplacesWithoutLeaveAndRefusesSpecialFiles) {
   EXPECT_EQ(FileSystem::copyFile(at("src"), at("no/such/dir/x"), true), ENOENT);
   // Nothing but the named files is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+// A replacement writes `content` through beginReplacement and finishReplacement.
+int replaceWith(const std::string& target, const std::string& content) {
+  std::string path;
+  if (int err = FileSystem::beginReplacement(target, path)) return err;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  return FileSystem::finishReplacement(target, path, true);
+}
+
+// A replacement reaches the file a link names and keeps the link, every hard link and the
+// permission bits; a descriptor reached through /proc is written in place, never replaced.
+TEST_F(FileSystemTest, ReplacementKeepsLinksModesAndDescriptors) {
+  write(at("file"), "old");
+  ASSERT_EQ(::chmod(at("file").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("file", at("link").c_str()), 0);
+  ASSERT_EQ(::link(at("file").c_str(), at("hard").c_str()), 0);
+  EXPECT_EQ(replaceWith(at("link"), "new"), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(at("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read(at("file")), "new");
+  EXPECT_EQ(read(at("hard")), "new");
+  ASSERT_EQ(::stat(at("file").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A single name is replaced by a rename: a reader of the old file keeps the old bytes.
+  write(at("single"), "old");
+  ASSERT_EQ(::chmod(at("single").c_str(), 0604), 0);
+  EXPECT_EQ(replaceWith(at("single"), "new"), 0);
+  ASSERT_EQ(::stat(at("single").c_str(), &st), 0);
+  EXPECT_EQ(read(at("single")), "new");
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  // A dangling link makes the file it names.
+  ASSERT_EQ(::symlink("made", at("dangling").c_str()), 0);
+  EXPECT_EQ(replaceWith(at("dangling"), "made"), 0);
+  EXPECT_EQ(read(at("made")), "made");
+  // /dev/fd/N of an open file: written in place, /dev/fd and the file's name untouched.
+  write(at("open"), "");
+  const int fd = ::open(at("open").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string viaFd = "/dev/fd/" + std::to_string(fd);
+  std::string path;
+  ASSERT_EQ(FileSystem::beginReplacement(viaFd, path), 0);
+  EXPECT_EQ(path, viaFd);
+  EXPECT_EQ(FileSystem::finishReplacement(viaFd, path, true), 0);
+  ::close(fd);
+  EXPECT_EQ(FileSystem::beginReplacement(dir, path), EISDIR);
+  // Nothing but the named files is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
 }
 
 // What the tree walks' hook does, once: when the walk reaches the entry `trigger`, the folder

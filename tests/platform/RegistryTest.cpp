@@ -364,8 +364,14 @@ TEST_F(RegistryTest, RootsArePrivateDatabasesThatOutliveTheirConnection) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(scratch.at("user").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Reading a store that does not exist makes no file; the first write does.
+  EXPECT_NE(stat(machineDb.c_str(), &st), 0);
+  RegCloseKey(create(HKEY_LOCAL_MACHINE, u"Software"));
   ASSERT_EQ(stat(machineDb.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Closed, the database file holds every write, with no log beside it.
+  zr::platform::closeRegistry();
+  EXPECT_NE(stat((userDb + "-wal").c_str(), &st), 0);
 
   // Another path, then back: the value comes from the file, through a new connection.
   {

@@ -1,8 +1,9 @@
 // Tests of the MD5 digest: RFC 1321's suite, lengths around the padding boundaries, a message of
-// many blocks, a digest vector that held data or is the input itself, and the 64-bit length
-// field of messages too large to hash here.
+// many blocks, a digest vector that held data or is the input itself, the 64-bit length field of
+// messages too large to hash here, and messages given in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,21 @@ TEST(MD5Digest, MessageOfManyBlocks) {
   for (std::size_t i = 0; i < data.size(); ++i)
     data[i] = static_cast<unsigned char>((i * 31 + 7) % 251);
   EXPECT_EQ(md5Hex(data), "135194bb26b3ecdb6693b6610b5f81cd");
+}
+
+// A message given in pieces of every size around the block boundaries digests as the whole does;
+// finish starts the object afresh.
+TEST(MD5Digest, PiecesDigestAsTheWhole) {
+  Bytes data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 31 + 7);
+  for (size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 128u, 999u, 1000u}) {
+    MD5Digest md5;
+    for (size_t at = 0; at < data.size(); at += piece) {
+      md5.update(data.data() + at, std::min(piece, data.size() - at));
+    }
+    EXPECT_EQ(toHex(md5.finish()), md5Hex(data)) << "pieces of " << piece;
+    EXPECT_EQ(toHex(md5.finish()), "d41d8cd98f00b204e9800998ecf8427e");
+  }
 }
 
 TEST(MD5Digest, DigestVectorIsReplaced) {

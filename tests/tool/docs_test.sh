@@ -19,6 +19,14 @@ gzip -dc "$page.gz" | cmp -s "$page" - || fail "$page.gz is not $page"
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 
+# The page tells the environment, the files (with the Colors.ini format) and examples.
+for section in ENVIRONMENT FILES EXAMPLES; do
+  grep -qx "\.SH $section" "$page" || fail "the manual page has no $section section"
+done
+for word in ZRUTIL_USER_REGISTRY ZRUTIL_MACHINE_REGISTRY ZRUTIL_ACP ZRUTIL_APPDIR Colors.ini; do
+  grep -q "$word" "$page" || fail "the manual page does not name $word"
+done
+
 # What the completion offers for the words typed: complete WORD... (the last one being typed).
 # shellcheck disable=SC1090
 source "$completion"

@@ -39,10 +39,10 @@ start_sink() {  # command...
   "$@" > sink.txt 2>&1 &
   sink=$!
   for _ in $(seq 100); do
-    grep -qs '^listening on' sink.txt || ! kill -0 "$sink" 2>/dev/null && break
+    grep -qs '^listening on\|"kind": "listening"' sink.txt || ! kill -0 "$sink" 2>/dev/null && break
     sleep 0.1
   done
-  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' sink.txt)
+  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p; s/.*"address": "[^"]*:\([0-9]*\)".*/\1/p' sink.txt)
   [ -n "$port" ] || fail "the sink tells no port: $(cat sink.txt)"
 }
 # Waits up to 5 s for a line of the sink that matches `pattern`.
@@ -216,17 +216,17 @@ case "$case_name" in
     expect_status 2 "$zrutil" blowfish encrypt --mode ecb --key secret plain.bin enc.bin
     # Blowfish takes 56 key bytes; a longer key is refused rather than cut.
     head -c 56 /dev/zero | tr '\0' k > key56.txt && echo >> key56.txt
-    expect_status 0 "$zrutil" blowfish encrypt --key-file key56.txt --pad plain.bin enc.bin
+    expect_status 0 "$zrutil" blowfish encrypt --mode ecb --key-file key56.txt --pad plain.bin enc.bin
     head -c 57 /dev/zero | tr '\0' k > key57.txt
-    expect_status 1 "$zrutil" blowfish encrypt --key-file key57.txt --pad plain.bin enc57.bin
+    expect_status 1 "$zrutil" blowfish encrypt --mode ecb --key-file key57.txt --pad plain.bin enc57.bin
     grep -q '^zrutil: key57.txt: the key has 57 bytes; Blowfish takes at most 56$' err.txt ||
       fail "long key: $(cat err.txt)"
     [ ! -e enc57.bin ] || fail "a refused key left output"
     # Failed writes fail the command; an existing output survives them.
-    expect_status 1 "$zrutil" blowfish encrypt --key-file key.txt --pad plain.bin /dev/full
+    expect_status 1 "$zrutil" blowfish encrypt --mode ecb --key-file key.txt --pad plain.bin /dev/full
     grep -q '^zrutil: /dev/full: No space left on device$' err.txt || fail "$(cat err.txt)"
     head -c 5000 /dev/urandom > long.bin
-    expect_output_kept enc.bin "$zrutil" blowfish encrypt --key-file key.txt --pad long.bin enc.bin
+    expect_output_kept enc.bin "$zrutil" blowfish encrypt --mode ecb --key-file key.txt --pad long.bin enc.bin
     ;;
   charmap)
     printf 'A\x80\x8a' > mac.txt
@@ -453,13 +453,13 @@ PY
     grep -q '^unpacked good.zip into out$' out.txt || fail "unzip said: $(cat out.txt)"
     expect_status 1 "$zrutil" unzip bad.zip out
     [ ! -e evil ] && [ "$(cat out/ok.txt)" = ok ] || fail "unzip of bad.zip: $(ls -A; find out)"
-    grep -q 'Failed to unzip the downloaded file.' err.txt || fail "no message box: $(cat err.txt)"
+    ! grep -q 'Failed to unzip the downloaded file.' err.txt || fail "a message box: $(cat err.txt)"
     grep -q '^zrutil: unzip: \.\./evil: its name leads out of the folder' err.txt ||
       fail "refused entry not named: $(cat err.txt)"
     grep -q '^zrutil: bad.zip: not unpacked completely into out$' err.txt || fail "$(cat err.txt)"
     printf 'no zip' > text.zip
     expect_status 1 "$zrutil" unzip text.zip never
-    grep -q 'Failed to open the zip file.' err.txt || fail "no message box: $(cat err.txt)"
+    grep -q 'not a zip archive' err.txt || fail "$(cat err.txt)"
     [ ! -e never ] || fail "a folder was made for an archive that cannot be opened"
     expect_status 2 "$zrutil" unzip good.zip
     ;;
@@ -534,7 +534,7 @@ DEVICES
     # No device: the list is empty.
     printf 'P: /devices/pci0000:00/usb1\nE: SUBSYSTEM=usb\n' > none.umockdev
     expect_status 0 umockdev-run -d none.umockdev -- "$zrutil" devices --json
-    [ "$(cat out.txt)" = '{"kind": "devices"}' ] || fail "no device: $(cat out.txt)"
+    [ "$(cat out.txt)" = '{"kind": "devices", "children": []}' ] || fail "no device: $(cat out.txt)"
     expect_status 2 "$zrutil" devices extra
     expect_status 0 "$zrutil" help devices
     ;;
@@ -578,8 +578,8 @@ DEVICES
     await_sink_end 0
     took=$(( ($(date +%s%N) - start) / 1000000 ))
     exec 3>&-
-    [ "$(cat idle/000001.prn)" = partial ] || fail "idle: $(cat idle/000001.prn)"
-    grep -q '^idle/000001.prn: 7 bytes from 127.0.0.1:[0-9]*, ended after 1 s idle$' sink.txt ||
+    [ "$(cat idle/000001.prn.interrupted)" = partial ] || fail "idle: $(ls -A idle)"
+    grep -q '^idle/000001.prn.interrupted: 7 bytes from 127.0.0.1:[0-9]*, interrupted: nothing sent for 1 s$' sink.txt ||
       fail "$(cat sink.txt)"
     [ "$took" -ge 900 ] && [ "$took" -lt 4000 ] || fail "the idle connection ended after $took ms"
     # A file that cannot be written (a file-size limit of 1 KiB) fails the sink; the other
@@ -590,16 +590,16 @@ DEVICES
       "$zrutil" receive --port 0 --bind 127.0.0.1 --out full
     exec 3<>"/dev/tcp/127.0.0.1/$port"
     printf 'open' >&3
-    await_stored full/000001.prn open
+    await_stored full/.000001.prn.part open
     "$zrutil" send --timeout 5 "tcp://127.0.0.1:$port" long.bin > /dev/null 2>&1 || true
     await_sink_end 1
     exec 3>&-
-    grep -qx 'zrutil: full/000002.prn: File too large' sink.txt &&
-      grep -q '^full/000002.prn: 1024 bytes from [0-9.:]*, cut short: File too large$' sink.txt &&
-      grep -q '^full/000001.prn: 4 bytes from [0-9.:]*, cut short by the stop$' sink.txt ||
+    grep -qx 'zrutil: full/000002.prn.interrupted: File too large' sink.txt &&
+      grep -q '^full/000002.prn.interrupted: 1024 bytes from [0-9.:]*, interrupted: File too large$' sink.txt &&
+      grep -q '^full/000001.prn.interrupted: 4 bytes from [0-9.:]*, interrupted: the sink stopped$' sink.txt ||
       fail "$(cat sink.txt)"
-    [ "$(stat -c %s full/000002.prn)" -eq 1024 ] && [ "$(cat full/000001.prn)" = open ] ||
-      fail "kept: $(ls -l full)"
+    [ "$(stat -c %s full/000002.prn.interrupted)" -eq 1024 ] &&
+      [ "$(cat full/000001.prn.interrupted)" = open ] || fail "kept: $(ls -l full)"
     # SIGTERM stops a sink that waits for connections, with status 0, and one that has a
     # connection open, which ends, keeping what it sent.
     start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out in
@@ -609,11 +609,11 @@ DEVICES
     start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out stop
     exec 3<>"/dev/tcp/127.0.0.1/$port"
     printf 'held' >&3
-    await_stored stop/000001.prn held
+    await_stored stop/.000001.prn.part held
     kill -TERM "$sink"
     await_sink_end 0
     exec 3>&-
-    grep -q '^stop/000001.prn: 4 bytes from 127.0.0.1:[0-9]*, cut short by the stop$' sink.txt ||
+    grep -q '^stop/000001.prn.interrupted: 4 bytes from 127.0.0.1:[0-9]*, interrupted: the sink stopped$' sink.txt ||
       fail "$(cat sink.txt)"
     ;;
   send-errors)
@@ -684,6 +684,194 @@ calc 1+2
 colors
 language
 COMMANDS
+    ;;
+  output-files)
+    # An output replaces the file a link names (the link stays), keeps hard links, mode and
+    # owner; a link into /proc (as /dev/stdout is) and a pipe are written in place; "-" is
+    # standard output and standard input.
+    printf 'A\x80\x8a' > mac.txt
+    printf 'old' > real.txt && chmod 640 real.txt && ln -s real.txt link.txt && ln real.txt hard.txt
+    expect_status 0 "$zrutil" charmap mac2win --codepage 1252 mac.txt link.txt
+    [ -L link.txt ] || fail "the link became a file"
+    [ "$(od -An -tx1 real.txt | tr -d ' \n')" = 41c4e4 ] && cmp -s real.txt hard.txt ||
+      fail "the linked file: $(od -An -tx1 real.txt), the hard link: $(od -An -tx1 hard.txt)"
+    [ "$(stat -c %a real.txt)" = 640 ] || fail "mode became $(stat -c %a real.txt)"
+    if [ "$(id -u)" -eq 0 ]; then
+      chown 65534:65534 real.txt
+      expect_status 0 "$zrutil" charmap win2mac --codepage 1252 link.txt real.txt
+      [ "$(stat -c %u:%g real.txt)" = 65534:65534 ] || fail "owner became $(stat -c %u:%g real.txt)"
+    fi
+    ln -s /proc/self/fd/1 my-stdout
+    printf 'correct horse\n' > key.txt
+    set +e; "$zrutil" blowfish encrypt --mode cbc --key-file key.txt --pad mac.txt my-stdout > via-link.bin; got=$?; set -e
+    [ "$got" -eq 0 ] && [ -L my-stdout ] || fail "status $got; my-stdout: $(ls -l my-stdout)"
+    expect_status 0 "$zrutil" blowfish encrypt --mode cbc --key-file key.txt --pad mac.txt -
+    cmp out.txt via-link.bin && [ "$(stat -c %s out.txt)" -eq 8 ] || fail "blowfish to -"
+    mv out.txt enc.bin
+    expect_status 0 "$zrutil" blowfish decrypt --mode cbc --key-file key.txt --pad - back.txt < enc.bin
+    cmp back.txt mac.txt || fail "blowfish from -"
+    mkfifo pipe
+    cat pipe > from-pipe.txt &
+    expect_status 0 "$zrutil" charmap mac2win --codepage 1252 - pipe < mac.txt
+    wait $!
+    [ -p pipe ] && [ "$(od -An -tx1 from-pipe.txt | tr -d ' \n')" = 41c4e4 ] ||
+      fail "pipe: $(ls -l pipe from-pipe.txt)"
+    printf 'a,b\n' > t.csv
+    expect_status 0 "$zrutil" xls t.csv t.xls
+    expect_status 0 "$zrutil" xls - - < t.csv
+    cmp out.txt t.xls || fail "xls through standard input and output"
+    export ZRUTIL_USER_REGISTRY="$work/registry.sqlite"
+    app=(--app Acme --profile Designer)
+    expect_status 0 "$zrutil" prefs import Raw - "${app[@]}" < t.xls
+    expect_status 0 "$zrutil" prefs export Raw - "${app[@]}"
+    cmp out.txt t.xls || fail "prefs through standard input and output"
+    expect_status 0 "$zrutil" md5 - < t.xls
+    [ "$(cat out.txt)" = "$(md5sum - < t.xls)" ] || fail "md5 -: $(cat out.txt)"
+    python3 -c 'import zipfile; zipfile.ZipFile("a.zip","w").writestr("x.txt","zipped")'
+    expect_status 0 "$zrutil" unzip - unpacked < a.zip
+    [ "$(cat unpacked/x.txt)" = zipped ] || fail "unzip -"
+    [ -z "$(ls -A | grep zrcopy)" ] || fail "left $(ls -A | grep zrcopy)"
+    ;;
+  large-files)
+    # md5 and blowfish work in constant memory: a file larger than the address space they may
+    # use goes through; a stop while the output is written leaves no temporary file and the
+    # old output as it was.
+    truncate -s 300M big.bin
+    expect_status 0 bash -c 'ulimit -v 150000; exec "$@"' limit "$zrutil" md5 big.bin
+    [ "$(cat out.txt)" = "$(md5sum big.bin)" ] || fail "md5: $(cat out.txt) $(cat err.txt)"
+    printf 'k3y' > key.txt
+    expect_status 0 bash -c 'ulimit -v 150000; exec "$@"' limit \
+      "$zrutil" blowfish encrypt --mode cbc --key-file key.txt --pad big.bin enc.bin
+    [ "$(stat -c %s enc.bin)" -eq $((300 * 1048576 + 8)) ] || fail "size $(stat -c %s enc.bin)"
+    printf 'old output' > stopped.bin
+    "$zrutil" blowfish encrypt --mode cbc --key-file key.txt --pad big.bin stopped.bin 2>err.txt &
+    pid=$!
+    for _ in $(seq 50); do ls -A | grep -q zrcopy && break; sleep 0.05; done
+    kill -TERM "$pid"
+    set +e; wait "$pid"; got=$?; set -e
+    [ "$got" -eq 143 ] || fail "a stopped blowfish ended with $got: $(cat err.txt)"
+    [ "$(cat stopped.bin)" = "old output" ] || fail "a stop destroyed the output"
+    [ -z "$(ls -A | grep zrcopy)" ] || fail "a stop left $(ls -A | grep zrcopy)"
+    ;;
+  prefs-store)
+    # Reading a store that does not exist makes nothing; after a write the database file alone
+    # holds it (a copy of it is a backup); an empty ZRUTIL_USER_REGISTRY is the default path.
+    export XDG_CONFIG_HOME="$work/config" ZRUTIL_USER_REGISTRY=
+    app=(--app Acme --profile Designer)
+    expect_status 1 "$zrutil" prefs list "${app[@]}"
+    expect_status 1 "$zrutil" prefs show Raw "${app[@]}"
+    [ ! -e config ] || fail "a read made $(find config)"
+    printf 'item bytes' > item.bin
+    expect_status 0 "$zrutil" prefs import Raw item.bin "${app[@]}"
+    db=config/zrutil/registry.sqlite
+    [ -f "$db" ] || fail "no database at the default path: $(find config)"
+    [ ! -s "$db-wal" ] || fail "the write lives in the log: $(ls -l config/zrutil)"
+    cp "$db" backup.sqlite
+    ZRUTIL_USER_REGISTRY="$work/backup.sqlite" expect_status 0 "$zrutil" prefs export Raw back.bin "${app[@]}"
+    cmp item.bin back.bin || fail "the copied database lacks the item"
+    ;;
+  receive-folder)
+    # A job is NNNNNN.prn only once its sender ended it: while bytes arrive it has a hidden
+    # temporary name, and a reset leaves NNNNNN.prn.interrupted, told as such. Numbers go on
+    # after 999999 from 1, skipping names that are taken. --json prints JSON lines.
+    mkdir in && : > in/999999.prn && : > in/000001.prn
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out in --count 2 --json
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'half a job' >&3
+    await_stored in/.000002.prn.part 'half a job'
+    [ "$(ls in)" = "$(printf '000001.prn\n999999.prn')" ] || fail "while arriving: $(ls -A in)"
+    printf ', then the rest' >&3
+    exec 3>&-
+    await_stored in/000002.prn 'half a job, then the rest'
+    python3 -c 'import socket,struct
+s=socket.create_connection(("127.0.0.1",'"$port"')); s.sendall(b"cut")
+import time; time.sleep(0.3)
+s.setsockopt(socket.SOL_SOCKET,socket.SO_LINGER,struct.pack("ii",1,0)); s.close()'
+    await_sink_end 0
+    [ "$(cat in/000003.prn.interrupted)" = cut ] || fail "reset: $(ls -A in)"
+    [ -z "$(ls -A in | grep part)" ] || fail "left $(ls -A in)"
+    while read -r line; do
+      printf '%s' "$line" > line.json
+      is_json line.json || fail "not a JSON line: $line"
+    done < sink.txt
+    grep -q '"file": "in/000003.prn.interrupted", "bytes": 3, .*"complete": false, "reason": "connection reset' sink.txt ||
+      fail "$(cat sink.txt)"
+    # send checks every file before the first connection.
+    mkdir none
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out none --idle 1
+    printf 'a' > a.prn
+    expect_status 1 "$zrutil" send --timeout 5 "tcp://127.0.0.1:$port" a.prn missing.prn a.prn
+    grep -qx 'zrutil: missing.prn: No such file or directory' err.txt || fail "$(cat err.txt)"
+    kill -TERM "$sink"
+    await_sink_end 0
+    [ -z "$(ls -A none)" ] || fail "sent before the check: $(ls -A none)"
+    ;;
+  no-silent-defaults)
+    # Options the usage shows as required are required; what a sheet cannot hold is refused
+    # unless --truncate, and named either way; charmap names the characters it replaced; a
+    # silent peer's failure says what was sent.
+    printf 'k' > key.txt && printf '12345678' > in.bin
+    expect_status 2 "$zrutil" blowfish encrypt --key-file key.txt in.bin out.bin
+    grep -q '^zrutil blowfish: --mode' err.txt || fail "$(cat err.txt)"
+    expect_status 2 "$zrutil" charmap mac2win in.bin out.bin
+    expect_status 2 "$zrutil" curve eval --points "0,0 1,1" 0.5
+    [ ! -e out.bin ] || fail "a refused command wrote output"
+    { seq -s, 1 300; printf 'a,%s\n' "$(head -c 300 /dev/zero | tr '\0' x)"; } > wide.csv
+    expect_status 1 "$zrutil" xls wide.csv wide.xls
+    grep -q 'wide.csv: 1 line past the sheet.s 256 columns (line 1 has 300 fields)' err.txt &&
+      grep -q 'wide.csv: 1 field past a label.s 255 bytes (line 2, field 2 has 300 bytes)' err.txt ||
+      fail "$(cat err.txt)"
+    [ ! -e wide.xls ] || fail "a refused sheet was written"
+    expect_status 0 "$zrutil" xls --truncate wide.csv wide.xls
+    grep -q ': cut$' err.txt || fail "$(cat err.txt)"
+    printf 'a,b\n"x,y",\n' > comma.csv
+    printf '\xef\xbb\xbfa;b\n"x,y";\n' > semi.csv
+    expect_status 0 "$zrutil" xls comma.csv comma.xls
+    expect_status 0 "$zrutil" xls --delimiter ';' semi.csv semi.xls
+    cmp comma.xls semi.xls || fail "--delimiter and the byte order mark"
+    printf 'A\xad\xad' > mac.txt
+    expect_status 0 "$zrutil" charmap mac2win --codepage 1252 mac.txt win.txt
+    grep -q 'mac.txt: .*replaced.*: 0xAD (2)$' err.txt || fail "replaced: $(cat err.txt)"
+    printf 'job' > job.prn
+    python3 -c 'import socket,time
+s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(1); print(s.getsockname()[1],flush=True)
+c,_=s.accept(); c.recv(100); time.sleep(30)' > silent.txt &
+    for _ in $(seq 100); do [ -s silent.txt ] && break; sleep 0.1; done
+    expect_status 1 "$zrutil" send --timeout 1 --read 4 "tcp://127.0.0.1:$(cat silent.txt)" job.prn
+    grep -q '^job.prn: 3 bytes sent to' out.txt &&
+      grep -q 'no answer after job.prn (3 bytes) was sent' err.txt || fail "$(cat out.txt err.txt)"
+    ;;
+  script-output)
+    # One JSON document a run, lists present when empty, md5 lines and checks as md5sum's,
+    # curve points in order, messages that name the command.
+    printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 1 1\n%%%%EndComments\n%%%% padding the header past the scanner minimum of 128 bytes, padding padding padding\n%%%%EOF\n' > a.ps
+    cp a.ps b.ps
+    expect_status 0 "$zrutil" dsc --json a.ps b.ps
+    is_json out.txt && [ "$(grep -o '"kind": "dsc"' out.txt | wc -l)" -eq 2 ] || fail "dsc: $(cat out.txt)"
+    grep -q '"children": \[\]' out.txt || fail "no empty list: $(cat out.txt)"
+    for command in "uuid -n 2 --json" "md5 --json a.ps b.ps"; do
+      read -ra words <<< "$command"
+      expect_status 0 "$zrutil" "${words[@]}"
+      is_json out.txt || fail "$command: $(cat out.txt)"
+    done
+    printf 'x' > $'new\nline' && printf 'y' > 'back\slash'
+    expect_status 0 "$zrutil" md5 $'new\nline' 'back\slash' a.ps
+    md5sum $'new\nline' 'back\slash' a.ps > sums.txt
+    cmp out.txt sums.txt || fail "md5 names: $(cat out.txt)"
+    expect_status 0 "$zrutil" md5 -c sums.txt
+    [ "$(sed -n 3p out.txt)" = "a.ps: OK" ] || fail "check: $(cat out.txt)"
+    printf 'changed' > a.ps
+    expect_status 1 "$zrutil" md5 --check sums.txt
+    grep -qx 'a.ps: FAILED' out.txt && grep -q '1 computed checksum did NOT match' err.txt ||
+      fail "check: $(cat out.txt err.txt)"
+    expect_status 2 "$zrutil" curve eval --type line --points "0,0 0.7,1 0.5,0.5" 0.5
+    grep -q "not right of the point before it" err.txt || fail "$(cat err.txt)"
+    expect_status 2 "$zrutil" colors extra
+    grep -q '^zrutil colors: ' err.txt || fail "$(cat err.txt)"
+    expect_status 2 "$zrutil" help nosuch
+    grep -qx "zrutil: no command 'nosuch' (zrutil --help lists the commands)" err.txt || fail "$(cat err.txt)"
+    expect_status 2 "$zrutil" --json md5 a.ps
+    grep -q 'options go after it' err.txt || fail "$(cat err.txt)"
     ;;
   *)
     fail "unknown case $case_name"

@@ -38,7 +38,8 @@ int runCurve(const std::vector<std::string>& args) {
   if (!a.ok()) return usage("curve", a.error());
   const auto& p = a.positional();
   if (p.size() < 2 || p[0] != "eval") return usage("curve", "expected: curve eval ... X...");
-  const std::string type = a.value("--type", "cubic");
+  if (!a.hasValue("--type")) return usage("curve", "--type cubic|line|smooth is required");
+  const std::string type = a.value("--type");
   std::unique_ptr<KXSpline> curve;
   if (type == "cubic") {
     curve = std::make_unique<KXSplineCubic>();
@@ -52,6 +53,7 @@ int runCurve(const std::vector<std::string>& args) {
   std::istringstream points(a.value("--points"));
   std::string item;
   int count = 0;
+  double lastX = 0;
   while (points >> item) {
     double v[3] = {0, 0, 0};
     int n = 0;
@@ -62,6 +64,10 @@ int runCurve(const std::vector<std::string>& args) {
       ++n;
     }
     if (n < 2) return usage("curve", "bad point '" + item + "'");
+    if (count > 0 && !(v[0] > lastX)) {
+      return usage("curve", "point '" + item + "' is not right of the point before it");
+    }
+    lastX = v[0];
     KXSplinePoint pt(v[0], v[1], false, false);
     if (n == 3) pt.SetSmoothness(v[2]);
     curve->AddPoint(pt);

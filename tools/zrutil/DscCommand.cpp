@@ -81,6 +81,8 @@ int runDsc(const std::vector<std::string>& args) {
   if (!a.ok()) return usage("dsc", a.error());
   if (a.positional().empty()) return usage("dsc", "expected one or more files");
   int status = kOk;
+  const bool json = a.has("--json");
+  DumpNode all("dsc-files", 0, false);  // --json: one document for every file
   for (const std::string& path : a.positional()) {
     // A file name is bytes: converted as the library converts native names, so that names
     // that are not UTF-8 still open.
@@ -92,9 +94,14 @@ int runDsc(const std::vector<std::string>& args) {
       status = fail(path, why.empty() ? "not a PostScript file with DSC comments" : why);
       continue;
     }
-    print(report(path, *info), a.has("--json"));
+    if (json) {
+      all.child(report(path, *info));
+    } else {
+      print(report(path, *info), false);
+    }
     QuickDSCFree(info);
   }
+  if (json) print(all, true);
   return status;
 }
 

@@ -101,14 +101,13 @@ std::string DumpNode::json() const {
   for (const Field& f : m_fields) {
     out += ", " + quote(f.name) + ": " + (f.isString ? quote(f.value) : f.null ? "null" : f.value);
   }
-  if (!m_children.empty()) {
-    out += ", \"children\": [";
-    for (size_t i = 0; i < m_children.size(); ++i) {
-      if (i) out += ", ";
-      out += m_children[i].json();
-    }
-    out += "]";
+  // Always present, so that a script reads an empty list as one.
+  out += ", \"children\": [";
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    if (i) out += ", ";
+    out += m_children[i].json();
   }
+  out += "]";
   out += "}";
   return out;
 }

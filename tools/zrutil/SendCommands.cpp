@@ -48,7 +48,8 @@ struct Target {
 
 struct SendOptions {
   int timeoutMs = 30000;
-  long answerBytes = 0;  // --read
+  long answerBytes = 0;        // --read
+  DumpNode* report = nullptr;  // --json: each file's node goes here instead of a line
 };
 
 bool parseNumber(const std::string& text, long min, long max, long& value) {
@@ -169,19 +170,34 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
     abandon(tcp);
     return fail(path, problem);
   }
-  std::printf("%s: %llu bytes sent to %s\n", path.c_str(), static_cast<unsigned long long>(sent),
-              target.text.c_str());
+  DumpNode* node = nullptr;
+  if (options.report) {
+    node = &options.report->child(DumpNode("file", 0, false));
+    node->add("file", path).add("bytes", sent);
+  } else {
+    std::printf("%s: %llu bytes sent to %s\n", path.c_str(), static_cast<unsigned long long>(sent),
+                target.text.c_str());
+    std::fflush(stdout);  // told before the wait for an answer
+  }
   if (options.answerBytes > 0) {
     std::vector<char> answer(static_cast<size_t>(options.answerBytes));
     const long got = tcp.Recv(answer.data(), static_cast<int>(answer.size()), 1);
     if (got <= 0) {
       const int code = tcp.GetLastError();
       abandon(tcp);
-      return fail(target.text,
-                  "no answer: " + (code == -1 ? std::string("the device closed") : describe(code)));
+      return fail(
+          target.text,
+          "no answer after " + path + " (" + std::to_string(sent) + " bytes) was sent: " +
+              (code == -1                                       ? std::string("the device closed")
+               : code == WSAEWOULDBLOCK || code == WSAETIMEDOUT ? "nothing within the time-out"
+                                                                : describe(code)));
     }
-    std::fwrite(answer.data(), 1, static_cast<size_t>(got), stdout);
-    std::fflush(stdout);
+    if (node) {
+      node->add("answer", std::string(answer.data(), static_cast<size_t>(got)));
+    } else {
+      std::fwrite(answer.data(), 1, static_cast<size_t>(got), stdout);
+      std::fflush(stdout);
+    }
   }
   if (tcp.Close() != 1) {
     const int code = tcp.GetLastError();
@@ -193,11 +209,13 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
 
 int sendTcp(const Target& target, const std::vector<std::string>& files,
             const SendOptions& options) {
+  int status = kOk;
   for (const std::string& file : files) {
-    const int status = sendFileTcp(target, file, options);
-    if (status != kOk) return status;
+    status = sendFileTcp(target, file, options);
+    if (status != kOk) break;
   }
-  return kOk;
+  if (options.report) print(*options.report, true);
+  return status;
 }
 
 std::atomic<bool> g_stop{false};
@@ -206,28 +224,53 @@ void requestStop(int) {
   g_stop = true;
 }
 
-// The number after those of the files "NNNNNN.prn" already in `dir`.
+constexpr long kMaxNumber = 999999;
+
+// The number of a name the sink gives: "NNNNNN.prn", "NNNNNN.prn.interrupted" or the
+// temporary ".NNNNNN.prn.part"; 0 for any other name.
+long numberOf(const std::string& name) {
+  const bool part = !name.empty() && name[0] == '.';
+  const std::string rest = part ? name.substr(1) : name;
+  long n = 0;
+  if (rest.size() < 10 || rest.compare(6, 4, ".prn") != 0 ||
+      !parseNumber(rest.substr(0, 6), 1, kMaxNumber, n)) {
+    return 0;
+  }
+  const std::string tail = rest.substr(10);
+  return (part ? tail == ".part" : tail.empty() || tail == ".interrupted") ? n : 0;
+}
+
+// The number after the highest the folder holds (after 999999: 1 again).
 long nextNumber(const std::string& dir) {
   std::vector<zr::platform::FileSystem::DirEntry> entries;
   long highest = 0;
   if (zr::platform::FileSystem::listDirectory(dir, entries, false) != 0) return 1;
-  for (const auto& e : entries) {
-    long n = 0;
-    if (e.name.size() == 10 && e.name.compare(6, 4, ".prn") == 0 &&
-        parseNumber(e.name.substr(0, 6), 0, 999999, n)) {
-      highest = std::max(highest, n);
-    }
-  }
-  return highest + 1;
+  for (const auto& e : entries) highest = std::max(highest, numberOf(e.name));
+  return highest % kMaxNumber + 1;
 }
 
-// A new file for the next connection, never one that exists.
-FILE* createNumbered(const std::string& dir, long& number, std::string& path) {
-  for (; number <= 999999; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06ld.prn", number);
-    path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wbx");
+std::string numbered(const std::string& dir, long number, const char* prefix, const char* suffix) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s%06ld.prn%s", prefix, number, suffix);
+  return dir + "/" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A new temporary file for the next connection under the first number from `number` on
+// (wrapping after 999999) whose names are all free; `number` is set to it. Null with errno set
+// (EEXIST: every number is taken).
+FILE* createNumbered(const std::string& dir, long& number, std::string& temp) {
+  for (long tries = 0; tries < kMaxNumber; ++tries, number = number % kMaxNumber + 1) {
+    if (exists(numbered(dir, number, "", "")) ||
+        exists(numbered(dir, number, "", ".interrupted"))) {
+      continue;
+    }
+    temp = numbered(dir, number, ".", ".part");
+    FILE* f = std::fopen(temp.c_str(), "wbx");
     if (f || errno != EEXIST) return f;
   }
   errno = EEXIST;
@@ -242,6 +285,7 @@ struct SinkOptions {
   std::string reply;
   long count = 0;  // connections to serve; 0 for no limit
   long idleSeconds = 60;
+  bool json = false;  // each line a JSON object
 };
 
 // One open connection of the sink: its socket, the file that stores what it sends and how much
@@ -256,7 +300,9 @@ struct Connection {
 
   UniqueFd fd;
   FILE* out = nullptr;
-  std::string path;
+  long number = 0;
+  std::string temp;  // where the bytes go while they arrive
+  std::string path;  // the name the job gets as it ends
   Socket::Address peer;
   uint64_t stored = 0;
   size_t replied = 0;       // bytes of the reply sent
@@ -279,19 +325,48 @@ void sendReply(Connection& c, const std::string& reply) {
   }
 }
 
-// Ends `c`: closes its file and socket and prints its line, with `reason` when the sender did
-// not end it. False with errno set when the file could not be closed.
-bool finish(Connection& c, const std::string& reason) {
-  const bool closed = std::fclose(c.out) == 0;
-  const int closeError = errno;
+// Ends `c`: closes its file and socket, gives the file its name and prints its line. A job
+// its sender ended (`reason` empty) becomes NNNNNN.prn, so that a folder watcher sees it only
+// whole; any other, NNNNNN.prn.interrupted, with the reason on its line. False with errno set
+// when the file could not be closed or named.
+bool finish(Connection& c, const std::string& reason, const SinkOptions& options) {
+  const bool complete = reason.empty();
+  bool ok = std::fclose(c.out) == 0;
+  int err = errno;
   c.out = nullptr;
   c.fd.reset();
-  std::printf("%s: %llu bytes from %s%s\n", c.path.c_str(),
-              static_cast<unsigned long long>(c.stored), Socket::addressText(c.peer).c_str(),
-              reason.c_str());
+  // Another process may have taken the name meanwhile: the next free number then.
+  long number = c.number;
+  for (long tries = 0; tries < kMaxNumber; ++tries, number = number % kMaxNumber + 1) {
+    c.path = numbered(options.dir, number, "", complete ? "" : ".interrupted");
+    if (number != c.number &&
+        (exists(numbered(options.dir, number, "", complete ? ".interrupted" : "")) ||
+         exists(numbered(options.dir, number, ".", ".part")))) {
+      continue;
+    }
+    const int renamed = zr::platform::FileSystem::renamePath(c.temp, c.path, false);
+    if (renamed == EEXIST) continue;
+    if (renamed != 0) {
+      c.path = c.temp;
+      if (ok) err = renamed;
+      ok = false;
+    }
+    break;
+  }
+  if (options.json) {
+    DumpNode line("job", 0, false);
+    line.add("file", c.path).add("bytes", c.stored).add("from", Socket::addressText(c.peer));
+    line.addBool("complete", complete);
+    if (!complete) line.add("reason", reason);
+    print(line, true);
+  } else {
+    std::printf("%s: %llu bytes from %s%s\n", c.path.c_str(),
+                static_cast<unsigned long long>(c.stored), Socket::addressText(c.peer).c_str(),
+                complete ? "" : (", interrupted: " + reason).c_str());
+  }
   std::fflush(stdout);
-  errno = closeError;
-  return closed;
+  errno = err;
+  return ok;
 }
 
 // Accepts the connections waiting on `listener`, up to kMaxOpen open, each with the next
@@ -310,9 +385,16 @@ int acceptWaiting(UniqueFd& listener, const SinkOptions& options, long& number, 
     if (++accepted == options.count) listener.reset();
     err = Socket::setBlocking(c->fd.get(), false);
     if (err != 0) return fail(Socket::addressText(c->peer), describe(err));
-    c->out = createNumbered(options.dir, number, c->path);
-    if (!c->out) return fail(c->path, std::strerror(errno));
-    ++number;
+    c->out = createNumbered(options.dir, number, c->temp);
+    if (!c->out) {
+      if (errno == EEXIST) {
+        return fail(options.dir, "no free number left: 000001.prn to 999999.prn are taken");
+      }
+      return fail(c->temp, std::strerror(errno));
+    }
+    c->number = number;
+    c->path = c->temp;
+    number = number % kMaxNumber + 1;
     // Written as it arrives, so that the count on its line is what the file holds.
     std::setvbuf(c->out, nullptr, _IONBF, 0);
     sendReply(*c, options.reply);
@@ -323,16 +405,16 @@ int acceptWaiting(UniqueFd& listener, const SinkOptions& options, long& number, 
 
 // Takes in what `c` sent, or ends it when the sender closed or its connection broke. kOk, or
 // the failure to store it (its line printed first).
-int serve(Connection& c, std::vector<char>& chunk) {
+int serve(Connection& c, std::vector<char>& chunk, const SinkOptions& options) {
   size_t n = 0;
   const int err = Socket::receive(c.fd.get(), chunk.data(), chunk.size(), n);
   if (err == WSAEWOULDBLOCK) return kOk;
   if (err != 0) {
-    if (!finish(c, ", cut short: " + describe(err))) return fail(c.path, std::strerror(errno));
+    if (!finish(c, describe(err), options)) return fail(c.path, std::strerror(errno));
     return kOk;
   }
   if (n == 0) {
-    if (!finish(c, "")) return fail(c.path, std::strerror(errno));
+    if (!finish(c, "", options)) return fail(c.path, std::strerror(errno));
     return kOk;
   }
   c.heard = Clock::now();
@@ -340,7 +422,7 @@ int serve(Connection& c, std::vector<char>& chunk) {
   c.stored += written;
   if (written == n) return kOk;
   const std::string why = std::strerror(errno);
-  finish(c, ", cut short: " + why);
+  finish(c, why, options);
   return fail(c.path, why);
 }
 
@@ -349,7 +431,7 @@ int serve(Connection& c, std::vector<char>& chunk) {
 // failure ends the connections still open, each keeping what it sent and printing its line.
 int serveAll(UniqueFd& listener, const SinkOptions& options) {
   const auto idle = std::chrono::seconds(options.idleSeconds);
-  const std::string idleReason = ", ended after " + std::to_string(options.idleSeconds) + " s idle";
+  const std::string idleReason = "nothing sent for " + std::to_string(options.idleSeconds) + " s";
   std::vector<std::unique_ptr<Connection>> open;
   std::vector<pollfd> polled;
   std::vector<char> chunk(kChunk);
@@ -379,8 +461,8 @@ int serveAll(UniqueFd& listener, const SinkOptions& options) {
       Connection& c = *open[i];
       const short events = polled[i].revents;
       if (events & POLLOUT) sendReply(c, options.reply);
-      if (events & (POLLIN | POLLHUP | POLLERR)) status = serve(c, chunk);
-      if (c.fd && Clock::now() - c.heard >= idle && !finish(c, idleReason)) {
+      if (events & (POLLIN | POLLHUP | POLLERR)) status = serve(c, chunk, options);
+      if (c.fd && Clock::now() - c.heard >= idle && !finish(c, idleReason, options)) {
         status = fail(c.path, std::strerror(errno));
       }
     }
@@ -390,7 +472,7 @@ int serveAll(UniqueFd& listener, const SinkOptions& options) {
     }
   }
   for (const auto& c : open) {
-    if (c->fd && !finish(*c, ", cut short by the stop") && status == kOk) {
+    if (c->fd && !finish(*c, "the sink stopped", options) && status == kOk) {
       status = fail(c->path, std::strerror(errno));
     }
   }
@@ -401,7 +483,7 @@ int serveAll(UniqueFd& listener, const SinkOptions& options) {
 
 int runSend(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("send");
-  ToolArgs a(args, {"--timeout", "--read"}, {});
+  ToolArgs a(args, {"--timeout", "--read"}, {"--json"});
   if (!a.ok()) return usage("send", a.error());
   if (a.positional().size() < 2) return usage("send", "expected a target and one or more files");
   SendOptions options;
@@ -422,10 +504,21 @@ int runSend(const std::vector<std::string>& args) {
   std::string error;
   if (!parseTarget(a.positional()[0], target, error)) return usage("send", error);
   const std::vector<std::string> files(a.positional().begin() + 1, a.positional().end());
+  // Every file is found readable before the first is sent: a batch never stops halfway for a
+  // file that was missing from the start.
+  int unreadable = kOk;
+  for (const std::string& file : files) {
+    if (const std::string why = readError(file); !why.empty()) unreadable = fail(file, why);
+  }
+  if (unreadable != kOk) return unreadable;
+  DumpNode report("send", 0, false);
+  report.add("target", target.text);
+  if (a.has("--json")) options.report = &report;
   // Each transport has its own sender; a new one is dispatched here by its scheme.
   if (target.scheme == "tcp") return sendTcp(target, files, options);
   if (target.scheme == "usb") {
     if (options.answerBytes > 0) return usage("send", "--read is for tcp:// targets");
+    if (options.report) return usage("send", "--json is for tcp:// targets");
     UsbSendOptions usb;
     if (a.hasValue("--timeout")) usb.writeTimeoutMs = static_cast<unsigned>(options.timeoutMs);
     return sendUsb(target.text, files, usb);
@@ -435,7 +528,7 @@ int runSend(const std::vector<std::string>& args) {
 
 int runReceive(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("receive");
-  ToolArgs a(args, {"--port", "--out", "--bind", "--count", "--idle", "--reply"}, {});
+  ToolArgs a(args, {"--port", "--out", "--bind", "--count", "--idle", "--reply"}, {"--json"});
   if (!a.ok()) return usage("receive", a.error());
   if (!a.positional().empty()) return usage("receive", "takes no arguments besides its options");
   long port = 0;
@@ -459,6 +552,7 @@ int runReceive(const std::vector<std::string>& args) {
   }
   const std::string bind = a.value("--bind", "0.0.0.0");
   options.reply = a.value("--reply");
+  options.json = a.has("--json");
 
   Socket::Address at;
   int err = Socket::resolve(bind.c_str(), static_cast<unsigned>(port), at);
@@ -478,7 +572,11 @@ int runReceive(const std::vector<std::string>& args) {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
-  std::printf("listening on %s\n", Socket::addressText(at).c_str());
+  if (options.json) {
+    print(DumpNode("listening", 0, false).add("address", Socket::addressText(at)), true);
+  } else {
+    std::printf("listening on %s\n", Socket::addressText(at).c_str());
+  }
   std::fflush(stdout);
 
   return serveAll(listener, options);

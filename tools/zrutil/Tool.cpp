@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "zrutil/platform/os/FileSystem.h"
@@ -35,7 +37,8 @@ int fail(const std::string& what, const std::string& message) {
 }
 
 int usage(const std::string& command, const std::string& message) {
-  std::fprintf(stderr, "zrutil: %s (see zrutil help %s)\n", message.c_str(), command.c_str());
+  std::fprintf(stderr, "zrutil %s: %s (see zrutil help %s)\n", command.c_str(), message.c_str(),
+               command.c_str());
   return kUsage;
 }
 
@@ -58,9 +61,82 @@ void ProgressBar::update(uint64_t done) {
                20 - filled, "", percent);
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
-              bool progress) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void noteStop(int signal) {
+  g_stopSignal = signal;
+}
+
+// Catches SIGINT, SIGTERM and SIGHUP while it lives, so that a command can stop and clean up
+// first; the former handlers come back afterwards. No SA_RESTART: a blocked read or write ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = noteStop;
+    sigemptyset(&stop.sa_mask);
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &stop, &m_old[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction m_old[3];
+};
+
+FILE* openInput(const std::string& path) {
+  return path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+}
+
+void closeInput(FILE* f) {
+  if (f != stdin) std::fclose(f);
+}
+
+// Copies the file `from` to standard output. 0 or errno.
+int copyToStdout(const std::string& from) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return errno;
+  std::vector<char> chunk(1 << 16);
+  int err = 0;
+  size_t n;
+  while (err == 0 && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+    if (std::fwrite(chunk.data(), 1, n, stdout) != n) err = errno;
+  }
+  if (err == 0 && std::ferror(in)) err = errno;
+  if (err == 0 && std::fflush(stdout) != 0) err = errno;
+  std::fclose(in);
+  return err;
+}
+
+}  // namespace
+
+int stopSignal() {
+  return g_stopSignal;
+}
+
+void endBySignal(int signal) {
+  std::fflush(stdout);
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+bool readPieces(
+    const std::string& path,
+    const std::function<bool(const unsigned char* data, size_t size, std::string& error)>& piece,
+    std::string& error, bool progress) {
+  StopSignals stops;
+  FILE* f = openInput(path);
   if (!f) {
     error = std::strerror(errno);
     return false;
@@ -69,25 +145,44 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
   struct stat st {};
   const bool known = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   const uint64_t total = known ? static_cast<uint64_t>(st.st_size) : 0;
-  if (known) bytes.reserve(total);
   std::vector<unsigned char> chunk(1 << 20);
+  bool ok = true;
   int err = 0;
   {
-    ProgressBar bar(path, total, progress);
+    ProgressBar bar(path == "-" ? "standard input" : path, total, progress);
+    uint64_t done = 0;
     size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
-      bar.update(bytes.size());
+    while (ok && !stopSignal() && (n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+      done += n;
+      bar.update(done);
+      ok = piece(chunk.data(), n, error);
     }
     err = errno;  // why the last read stopped (a folder: EISDIR)
   }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  const bool failed = ok && std::ferror(f) != 0;
+  closeInput(f);
+  if (ok && stopSignal()) {
+    error = "stopped";
+    return false;
+  }
   if (failed) error = std::strerror(err);
-  return !failed;
+  return ok && !failed;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+              bool progress) {
+  bytes.clear();
+  return readPieces(
+      path,
+      [&bytes](const unsigned char* data, size_t size, std::string&) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+      },
+      error, progress);
 }
 
 std::string readError(const std::string& path) {
+  if (path == "-") return std::string();
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::strerror(errno);
   std::fgetc(f);
@@ -99,14 +194,37 @@ std::string readError(const std::string& path) {
 bool writeOutput(const std::string& path,
                  const std::function<bool(const std::string& file, std::string& error)>& write,
                  std::string& error) {
+  StopSignals stops;
   std::string file;
-  int err = zr::platform::FileSystem::beginReplacement(path, file);
+  int err = 0;
+  if (path == "-") {
+    // Standard output: the writer fills a private file, copied out once it is complete.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/.zrutil-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    ::close(fd);
+    file = pattern;
+    bool written = write(file, error) && !stopSignal();
+    if (written && (err = copyToStdout(file)) != 0) {
+      error = std::strerror(err);
+      written = false;
+    }
+    ::unlink(file.c_str());
+    if (stopSignal()) endBySignal(stopSignal());
+    return written;
+  }
+  err = zr::platform::FileSystem::beginReplacement(path, file);
   if (err != 0) {
     error = std::strerror(err);
     return false;
   }
-  const bool written = write(file, error);
+  const bool written = write(file, error) && !stopSignal();
   err = zr::platform::FileSystem::finishReplacement(path, file, written);
+  if (stopSignal()) endBySignal(stopSignal());
   if (written && err != 0) {
     error = std::strerror(err);
     return false;
@@ -114,25 +232,49 @@ bool writeOutput(const std::string& path,
   return written;
 }
 
-bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
-               std::string& error) {
+bool writeStream(const std::string& path,
+                 const std::function<bool(FILE* out, std::string& error)>& write,
+                 std::string& error) {
+  if (path == "-") {
+    StopSignals stops;
+    bool written = write(stdout, error);
+    if (stopSignal()) endBySignal(stopSignal());
+    if (written && std::fflush(stdout) != 0) {
+      error = std::strerror(errno);
+      written = false;
+    }
+    return written;
+  }
   return writeOutput(
       path,
-      [&bytes](const std::string& file, std::string& why) {
+      [&write](const std::string& file, std::string& why) {
         FILE* f = std::fopen(file.c_str(), "wb");
         if (!f) {
           why = std::strerror(errno);
           return false;
         }
-        const bool wrote =
-            std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+        const bool wrote = write(f, why);
+        errno = 0;
+        const bool flushed = !wrote || std::fflush(f) == 0;
         const int err = errno;
         const bool closed = std::fclose(f) == 0;
-        if (!wrote || !closed) {
-          why = std::strerror(wrote ? errno : err);
+        if (wrote && (!flushed || !closed)) {
+          why = std::strerror(flushed ? errno : err);
           return false;
         }
-        return true;
+        return wrote;
+      },
+      error);
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
+               std::string& error) {
+  return writeStream(
+      path,
+      [&bytes](FILE* out, std::string& why) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) return true;
+        why = std::strerror(errno);
+        return false;
       },
       error);
 }
@@ -159,7 +301,8 @@ int help(const char* command) {
       return kOk;
     }
   }
-  return usage("", std::string("unknown command '") + command + "'");
+  std::fprintf(stderr, "zrutil: no command '%s' (zrutil --help lists the commands)\n", command);
+  return kUsage;
 }
 
 const std::vector<Command>& commands() {
@@ -185,6 +328,11 @@ const std::vector<Command>& commands() {
        "usage: zrutil prefs list|show|export|import|delete [ITEM] [FILE] --app KEY --profile NAME\n"
        "       [--machine] [--json]\n"
        "  Items live under Software\\KEY\\NAME\\Preferences_x64, per user (or per machine).\n"
+       "  In CWinApp's words: --app KEY is the registry key the application gives\n"
+       "  SetRegistryKey (usually its company: \"Acme\"); --profile NAME is its profile name,\n"
+       "  the application's name unless it called SetProfileName (\"Designer\"). So\n"
+       "  CWinApp app(u\"Designer\"); app.SetRegistryKey(u\"Acme\"); is --app Acme\n"
+       "  --profile Designer.\n"
        "  list              the items and their sizes\n"
        "  show ITEM         the item decoded, with its \"ITEM#ClassTable\" item\n"
        "  export ITEM FILE  the item's bytes into FILE\n"
@@ -212,6 +360,7 @@ const std::vector<Command>& commands() {
        runRegistry},
       {"dsc", "the DSC comments of PostScript and EPS files",
        "usage: zrutil dsc [--json] FILE...\n"
+       "  --json prints one document for all the files.\n"
        "  Bounding box, pages with plate colours, custom colours, plate files, preview, ICC\n"
        "  profile size, chart, creator and title, as the print server's scanner reads them.\n",
        runDsc},
@@ -223,27 +372,49 @@ const std::vector<Command>& commands() {
        "  result.\n",
        runCalc},
       {"md5", "MD5 digests of files",
-       "usage: zrutil md5 [--json] FILE...\n  Prints \"DIGEST  FILE\" per file, as md5sum does; "
-       "files of 64 "
-       "MiB and more show\n"
-       "  a progress bar on standard error when it is a terminal.\n",
+       "usage: zrutil md5 [--json] FILE...\n"
+       "       zrutil md5 -c|--check [--json] LIST...\n"
+       "  Prints \"DIGEST  FILE\" per file, as md5sum does (\"-\": standard input; a name\n"
+       "  with a backslash or a line end is escaped and its line starts with '\\'). Files\n"
+       "  are read in pieces, in constant memory; those of 64 MiB and more show a progress\n"
+       "  bar on standard error when it is a terminal.\n"
+       "  -c, --check  reads md5sum lines from each LIST and prints \"FILE: OK\" or\n"
+       "               \"FILE: FAILED\"; status 1 when any file differs or cannot be read\n",
        runMd5},
       {"blowfish", "encrypt or decrypt a file with Blowfish",
-       "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F [--iv HEX] [--pad]\n"
-       "       IN OUT\n"
+       "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F\n"
+       "       [--iv HEX] [--pad] IN OUT\n"
        "  The key, 1 to 56 bytes, is read from F (\"-\": standard input), never from the\n"
-       "  command line; a line end at its end is not part of it.\n"
+       "  command line; a line end at its end is not part of it. IN and OUT may be \"-\"\n"
+       "  (standard input and output). The file is worked through in pieces, in constant\n"
+       "  memory, with a progress bar on a terminal from 64 MiB.\n"
+       "  --mode    the chaining of blocks (required)\n"
        "  --iv HEX  the initial chain block, 16 hex digits (default zero)\n"
        "  --pad     PKCS#7 padding, so that any length can be encrypted\n",
        runBlowfish},
       {"charmap", "convert text between Mac and Windows character sets",
-       "usage: zrutil charmap mac2win|win2mac --codepage 1250|1251|1252 IN OUT\n", runCharmap},
+       "usage: zrutil charmap mac2win|win2mac --codepage 1250|1251|1252 IN OUT\n"
+       "  Converts each byte of IN (\"-\": standard input) into OUT (\"-\": standard\n"
+       "  output). --codepage, the Windows code page paired with the Mac set, is required.\n"
+       "  Characters the other set lacks become a look-alike or '?'; standard error names\n"
+       "  them (their codes in IN, with counts).\n",
+       runCharmap},
       {"xls", "write a CSV file as a spreadsheet of labels",
-       "usage: zrutil xls CSV OUT\n  Each field of each line becomes a text label.\n", runXls},
+       "usage: zrutil xls [--delimiter C] [--truncate] CSV OUT\n"
+       "  Each field of each line of CSV (\"-\": standard input; a UTF-8 byte order mark is\n"
+       "  skipped) becomes a text label of OUT (\"-\": standard output).\n"
+       "  --delimiter C  the field separator: one character, or tab (default ',')\n"
+       "  --truncate     cuts lines past 256 fields and fields past 255 bytes, which a\n"
+       "                 sheet cannot hold; without it such a file is refused (status 1).\n"
+       "                 Either way standard error names what is cut\n",
+       runXls},
       {"curve", "evaluate a transfer curve",
-       "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\" [--json] X...\n"
-       "  s is the smoothness of a point of a smooth curve (0..1). Numbers use '.' in every\n"
-       "  locale.\n",
+       "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\"\n"
+       "       [--json] X...\n"
+       "  Points and values are fractions of the range 0..1, the points in increasing x;\n"
+       "  s is the smoothness of a point of a smooth curve (0..1). An X outside the\n"
+       "  points' range gives 0, as the curve defines it. Numbers use '.' in every locale.\n"
+       "  --type  the kind of curve (required)\n",
        runCurve},
       {"log", "write a line into the shared log",
        "usage: zrutil log [--level E|I] [--source NAME] MESSAGE...\n"
@@ -266,14 +437,15 @@ const std::vector<Command>& commands() {
        "  udev knows. Opening a printer needs membership of its group (lp).\n",
        runDevices},
       {"send", "send files to a device as the print server does",
-       "usage: zrutil send [--timeout SECONDS] [--read N] TARGET FILE...\n"
+       "usage: zrutil send [--timeout SECONDS] [--read N] [--json] TARGET FILE...\n"
        "  Sends each FILE over a connection of its own to TARGET, tcp://HOST:PORT (HOST a name,\n"
        "  an IPv4 address or an IPv6 address in brackets: tcp://[fe80::1]:9100), and prints\n"
        "  what was sent. A failure names the socket error in words and its Windows number, as\n"
        "  the print server logs it: \"connection refused (10061)\". TARGET usb:PATH sends\n"
        "  through the USB device at PATH (usb:/dev/usb/lp0; usb: alone for the only device, see\n"
-       "  zrutil devices), all files over one opening. Files of 64 MiB and more show a progress\n"
-       "  bar on standard error when it is a terminal.\n"
+       "  zrutil devices), all files over one opening. Every FILE must be readable before\n"
+       "  the first is sent. Files of 64 MiB and more show a progress bar on standard error\n"
+       "  when it is a terminal. --json prints one document at the end (tcp only).\n"
        "  --timeout SECONDS  the limit of the connect and of each wait to send or read\n"
        "                     (default 30)\n"
        "  --read N           after each file, prints up to N bytes of the device's answer\n"
@@ -281,23 +453,28 @@ const std::vector<Command>& commands() {
        runSend},
       {"receive", "a sink that stores what senders send, for trying a set-up",
        "usage: zrutil receive --port PORT --out DIR [--bind ADDRESS] [--count N]\n"
-       "                      [--idle SECONDS] [--reply TEXT]\n"
+       "                      [--idle SECONDS] [--reply TEXT] [--json]\n"
        "  Listens on PORT (0: a free one; the line \"listening on ADDRESS:PORT\" tells which)\n"
        "  and stores the bytes of each connection in a new file of DIR numbered in arrival\n"
-       "  order after those already there (000001.prn, 000002.prn, ...). By default it\n"
+       "  order after those already there (000001.prn, 000002.prn, ...; after 999999.prn\n"
+       "  from 000001 again, skipping names that are taken). While bytes arrive the file is\n"
+       "  .NNNNNN.prn.part; it becomes NNNNNN.prn when the sender ends the connection, and\n"
+       "  NNNNNN.prn.interrupted when it ends otherwise (a reset, --idle, a stop), so that\n"
+       "  a folder watcher sees only whole jobs. By default it\n"
        "  listens on every IPv4 address of the machine, so other machines can send to it;\n"
        "  --bind 127.0.0.1 keeps it on this machine. Up to 64 connections are served at once,\n"
        "  so a silent sender holds no other off; further ones wait to be accepted. Each\n"
-       "  file's line, \"PATH: N bytes from ADDRESS\", is printed as its connection ends, with\n"
-       "  the reason when the sender did not end it. Stops after N connections have been\n"
-       "  served with --count, or at SIGINT or SIGTERM (status 0): the open connections end,\n"
-       "  keeping what they sent. A file that cannot be written ends them the same way, with\n"
-       "  status 1.\n"
+       "  file's line, \"PATH: N bytes from ADDRESS\", is printed as its connection ends,\n"
+       "  with \", interrupted: REASON\" when the sender did not end it. Stops after N\n"
+       "  connections have been served with --count, or at SIGINT or SIGTERM (status 0):\n"
+       "  the open connections end, keeping what they sent. A file that cannot be written\n"
+       "  ends them the same way, with status 1.\n"
        "  --bind ADDRESS    the address to listen on (default 0.0.0.0: every IPv4 address)\n"
        "  --idle SECONDS    ends a connection that sends nothing for that long, keeping what\n"
        "                    it sent (default 60)\n"
        "  --reply TEXT      sent to each sender as it connects, as a device's greeting; a\n"
-       "                    sender that does not read it holds no other off\n",
+       "                    sender that does not read it holds no other off\n"
+       "  --json            each line a JSON object (JSON Lines)\n",
        runReceive},
       {"colors", "the named inks: built in and from Colors.ini",
        "usage: zrutil colors [--json]\n"
@@ -314,6 +491,7 @@ const std::vector<Command>& commands() {
        runLanguage},
       {"unzip", "unpack a zip archive into a folder",
        "usage: zrutil unzip ZIP DIR\n"
+       "  ZIP \"-\" is standard input.\n"
        "  Unpacks every entry of ZIP into DIR (made when missing) as the library's hosts unpack\n"
        "  downloaded updates: sub-folders are made, existing files replaced. Entries with an\n"
        "  absolute name, a \"..\" component or a symbolic link on their way, link entries and\n"
@@ -322,7 +500,7 @@ const std::vector<Command>& commands() {
        "  folders and UTF-8 names.\n",
        runUnzip},
       {"uuid", "new random identifiers",
-       "usage: zrutil uuid [-n N]\n"
+       "usage: zrutil uuid [-n N] [--json]\n"
        "  Prints a new random (version 4) UUID in lower case, as the library's ZRGenerateID\n"
        "  makes them for documents and jobs; -n N prints N of them (1 to 1000000), one a line.\n",
        runUuid},

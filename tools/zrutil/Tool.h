@@ -37,7 +37,7 @@ size_t utf8CharLength(std::string_view text);
 bool isUtf8(std::string_view text);
 /// Prints "zrutil: WHAT: MESSAGE" on standard error and returns kFailure.
 int fail(const std::string& what, const std::string& message);
-/// Prints "zrutil: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
+/// Prints "zrutil COMMAND: MESSAGE (see zrutil help COMMAND)" and returns kUsage.
 int usage(const std::string& command, const std::string& message);
 /// A progress bar of `label` on standard error while `total` bytes are worked through: shown
 /// when asked for, the total is 64 MiB or more and standard error is a terminal; the line is
@@ -58,23 +58,44 @@ class ProgressBar {
   int m_percent = -1;
 };
 
-/// The whole file, or false with `error` set. With `progress`, a file of 64 MiB or more shows a
-/// progress bar on standard error while it is read, when that is a terminal.
+/// The whole file ("-": standard input), or false with `error` set. With `progress`, a file of
+/// 64 MiB or more shows a progress bar on standard error while it is read, when that is a
+/// terminal.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
               bool progress = false);
+/// Reads the file `path` ("-": standard input) in pieces of at most 1 MiB, handing each to
+/// `piece`, in constant memory; with `progress` as readFile. False with `error` set when the
+/// file cannot be read, `piece` returns false (its own `error`), or a stop was asked for.
+bool readPieces(
+    const std::string& path,
+    const std::function<bool(const unsigned char* data, size_t size, std::string& error)>& piece,
+    std::string& error, bool progress = false);
 /// Why `path` cannot be opened and read, as the system says it ("No such file or directory",
-/// "Permission denied", "Is a directory"); empty when it can.
+/// "Permission denied", "Is a directory"); empty when it can ("-" always can).
 std::string readError(const std::string& path);
 /// Writes the output file `path` through `write`, which fills the file named by its argument
-/// and returns false with `error` set when that fails. A regular file is replaced only once
-/// `write` succeeded (it writes a new file beside it), so a failure leaves an existing `path`
-/// as it was; a device or pipe is written directly. False with `error` set on failure.
+/// and returns false with `error` set when that fails. A regular file (a symbolic link: the
+/// file it names) is replaced only once `write` succeeded, keeping its mode and, where allowed,
+/// its owner and hard links: the new file is written beside it, so a failure or a stop leaves
+/// it as it was. A device, a pipe, a socket or /dev/stdout is written directly; "-" is standard
+/// output. SIGINT, SIGTERM and SIGHUP while it runs remove the unfinished file and then end
+/// the process as the signal does. False with `error` set on failure.
 bool writeOutput(const std::string& path,
                  const std::function<bool(const std::string& file, std::string& error)>& write,
+                 std::string& error);
+/// As writeOutput, with `write` filling an open stream (standard output itself for "-").
+bool writeStream(const std::string& path,
+                 const std::function<bool(FILE* out, std::string& error)>& write,
                  std::string& error);
 /// Writes the whole file (created or replaced) through writeOutput, or false with `error` set.
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes,
                std::string& error);
+/// The signal (SIGINT, SIGTERM, SIGHUP) that asked a command to stop while it writes an output
+/// or reads pieces, or 0. Long loops test it and give up; the helpers above then end the
+/// process as the signal would.
+int stopSignal();
+/// Ends the process as `signal` does (status 128 + signal), after output is flushed.
+[[noreturn]] void endBySignal(int signal);
 /// Prints `node` as text or, with `json`, as one JSON line.
 void print(const DumpNode& node, bool json);
 /// Non-zero when `args` asks for the command's help (--help or -h).

@@ -106,8 +106,49 @@ std::string manPage(const std::string& version) {
     if (!out.empty() && out.back() != '\n') out += '\n';
     out += ".fi\n";
   }
+  out += ".SH ENVIRONMENT\n";
+  out += ".TP\n.B ZRUTIL_USER_REGISTRY\n";
+  out += "The per\\-user settings store (an SQLite database). Unset or empty:\n";
+  out += "\\fI$XDG_CONFIG_HOME/zrutil/registry.sqlite\\fR (\\fI~/.config\\fR without\n";
+  out += "XDG_CONFIG_HOME).\n";
+  out += ".TP\n.B ZRUTIL_MACHINE_REGISTRY\n";
+  out += "The per\\-machine settings store; unset or empty:\n";
+  out += "\\fI/var/lib/zrutil/registry.sqlite\\fR.\n";
+  out += ".TP\n.B ZRUTIL_ACP\n";
+  out += "The ANSI code page of 8\\-bit text without an encoding (for example 1250);\n";
+  out += "1252 when unset.\n";
+  out += ".TP\n.B ZRUTIL_APPDIR\n";
+  out += "The application folder (its \\fIAppData\\fR and \\fITemp\\fR folders); unset:\n";
+  out += "the parent of the library's folder.\n";
+  out += ".SH FILES\n";
+  out += ".TP\n.I registry.sqlite\n";
+  out += "A settings store. Reading commands (\\fBprefs list\\fR, \\fBprefs show\\fR,\n";
+  out += "\\fBregistry query\\fR) make no file or folder. While a command writes, SQLite keeps\n";
+  out += "a log beside it (\\fIregistry.sqlite\\-wal\\fR); when the store is closed (the\n";
+  out += "tool's exit) the log is folded into the file, so that a copy of the file alone is a\n";
+  out += "complete backup.\n";
+  out += ".TP\n.I $ZRUTIL_APPDIR/AppData/Colors.ini\n";
+  out += "Named inks beyond the built\\-in ones, listed by \\fBcolors\\fR. One ink a line,\n";
+  out += "five fields separated by blanks: the name, a one\\-character type, the display\n";
+  out += "colour as six hex digits RRGGBB, and two further numbers; the list ends at the\n";
+  out += "first empty line:\n";
+  out += ".PP\n.nf\n.RS\nViolet c 800080 1 2\n.RE\n.fi\n";
+  out += ".TP\n.I $ZRUTIL_APPDIR/Temp/kxLog.log\n";
+  out += "The shared log that \\fBlog\\fR appends to.\n";
+  out += ".SH EXAMPLES\n";
+  out += ".nf\n";
+  out += "zrutil md5 job.ps > job.md5 && zrutil md5 \\-\\-check job.md5\n";
+  out +=
+      "zrutil blowfish encrypt \\-\\-mode cbc \\-\\-key\\-file key.txt \\-\\-pad in.bin \\- | nc "
+      "printer 9100\n";
+  out += "zrutil receive \\-\\-port 9100 \\-\\-out /srv/hot \\-\\-json\n";
+  out += "zrutil prefs export AMySettings \\- \\-\\-app Acme \\-\\-profile Designer > item.bin\n";
+  out += "zrutil xls \\-\\-delimiter \\(aq;\\(aq jobs.csv jobs.xls\n";
+  out += ".fi\n";
   out += ".SH EXIT STATUS\n";
-  out += "0 on success, 1 on failure, 2 on wrong usage.\n";
+  out += "0 on success, 1 on failure, 2 on wrong usage; a command stopped by a signal\n";
+  out += "ends as the signal does (130 for SIGINT, 143 for SIGTERM), leaving no\n";
+  out += "temporary file behind.\n";
   return out;
 }
 

@@ -18,7 +18,7 @@ constexpr long kMaxCount = 1000000;
 
 int runUuid(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("uuid");
-  ToolArgs a(args, {"-n"}, {});
+  ToolArgs a(args, {"-n"}, {"--json"});
   if (!a.ok()) return usage("uuid", a.error());
   if (!a.positional().empty()) return usage("uuid", "takes no arguments");
   long count = 1;
@@ -29,11 +29,18 @@ int runUuid(const std::vector<std::string>& args) {
       return usage("uuid", "-n takes a count from 1 to " + std::to_string(kMaxCount) + ", not '" +
                                text + "'");
   }
+  const bool json = a.has("--json");
+  DumpNode report("uuids", 0, false);
   for (long i = 0; i < count; ++i) {
     AString id;
     if (!ZRGenerateID(id)) return fail("uuid", "the system gave no random bytes");
-    std::printf("%s\n", utf8(id.view()).c_str());
+    if (json) {
+      report.child(DumpNode("uuid", 0, false)).add("value", utf8(id.view()));
+    } else {
+      std::printf("%s\n", utf8(id.view()).c_str());
+    }
   }
+  if (json) print(report, true);
   return kOk;  // the output is checked where every command's is, when the run ends
 }
 

@@ -82,6 +82,13 @@ int dispatch(int argc, char** argv) {
     }
     return tool::help(argv[2]);
   }
+  if (cmd.size() > 1 && cmd[0] == '-') {
+    std::fprintf(stderr,
+                 "zrutil: %s before a command: options go after it (zrutil COMMAND %s ...; "
+                 "see zrutil --help)\n",
+                 cmd.c_str(), cmd.c_str());
+    return tool::kUsage;
+  }
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const tool::Command& c : tool::commands()) {
     if (cmd != c.name) continue;

@@ -2,6 +2,7 @@
 // padded tail.
 #include "zrutil/security/MD5Digest.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -169,4 +170,30 @@ void calculateMD5Hash(const std::vector<unsigned char>& data, std::vector<unsign
   unsigned char result[16];
   for (int i = 0; i < 4; ++i) store32le(result + 4 * i, state[i]);
   digest.assign(result, result + 16);
+}
+
+void MD5Digest::update(const unsigned char* data, std::size_t size) {
+  std::size_t used = static_cast<std::size_t>(m_length % kBlockBytes);
+  m_length += size;
+  if (used != 0) {
+    const std::size_t take = std::min(size, kBlockBytes - used);
+    std::memcpy(m_buffer + used, data, take);
+    data += take;
+    size -= take;
+    used += take;
+    if (used < kBlockBytes) return;
+    processBlocks(m_state, m_buffer, 1);
+  }
+  processBlocks(m_state, data, size / kBlockBytes);
+  std::memcpy(m_buffer, data + size / kBlockBytes * kBlockBytes, size % kBlockBytes);
+}
+
+std::vector<unsigned char> MD5Digest::finish() {
+  unsigned char padding[72];
+  const std::size_t padded = zr::detail::md5Padding(m_length, padding);
+  update(padding, padded);  // completes the last block
+  unsigned char result[16];
+  for (int i = 0; i < 4; ++i) store32le(result + 4 * i, m_state[i]);
+  *this = MD5Digest();
+  return std::vector<unsigned char>(result, result + 16);
 }

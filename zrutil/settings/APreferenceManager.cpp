@@ -157,6 +157,8 @@ void APreferenceManager::initialize(CWinApp* app) {
 void APreferenceManager::cleanup() {
   delete s_pSelf;
   s_pSelf = nullptr;
+  // The registry's database files then hold every write, with no log beside them.
+  zr::platform::closeRegistry();
 }
 
 const AMemFile* APreferenceManager::memoryFile() {

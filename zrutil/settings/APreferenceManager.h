@@ -40,7 +40,8 @@ class ZR_API APreferenceManager {
   /// Creates the single instance for `app`, which supplies the registry names and must outlive
   /// it. A second call replaces the application and keeps the instance.
   static void initialize(CWinApp* app);
-  /// Destroys the single instance (closing an item left open, without writing it).
+  /// Destroys the single instance (closing an item left open, without writing it) and closes
+  /// the registry's databases (zr::platform::closeRegistry), folding their logs into the files.
   static void cleanup();
   /// Kept for the interface; does nothing.
   static void open(bool, bool) {}

@@ -536,23 +536,77 @@ int FileSystem::copyFile(const std::string& from, const std::string& to, bool ov
   return copyFileAt(AT_FDCWD, from, true, AT_FDCWD, to, parentOf(to), overwrite);
 }
 
+namespace {
+
+// Where output for `target` goes. Symbolic links are followed to the file they name, which is
+// replaced beside itself; a link that leads into /proc (/dev/stdout, /dev/fd/N: a descriptor of
+// a process) and anything that is neither a regular file nor missing (a device, a pipe, a
+// socket) is written in place. 0 or errno (a folder: EISDIR).
+struct OutputTarget {
+  std::string path;  // the file to replace, or to write in place
+  bool inPlace = false;
+  bool exists = false;
+  struct stat st {};  // of `path`, when it exists
+};
+
+int resolveOutput(const std::string& target, OutputTarget& out) {
+  out = OutputTarget();
+  std::string at = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    // The folder the entry is in, with its links resolved, tells a process's descriptors.
+    std::string folder;
+    if (FileSystem::realPath(parentOf(at), folder) == 0 &&
+        (folder == "/proc" || folder.rfind("/proc/", 0) == 0)) {
+      out.path = target;
+      out.inPlace = true;
+      return 0;
+    }
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      out.path = at;  // a new file, or the one a dangling link names
+      return 0;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::string text;
+      if (int err = readLinkAt(AT_FDCWD, at, text)) return err;
+      at = !text.empty() && text[0] == '/' ? text : joinPath(parentOf(at), text);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    out.path = at;
+    out.exists = true;
+    out.st = st;
+    // A device, a pipe or a socket keeps no content that a failed write could destroy, and a
+    // file renamed over it would replace the node itself.
+    out.inPlace = !S_ISREG(st.st_mode);
+    return 0;
+  }
+  return ELOOP;
+}
+
+}  // namespace
+
 int FileSystem::beginReplacement(const std::string& target, std::string& path) {
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return errno;
-  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe keeps no content that a failed write could destroy, and a temporary
-    // file renamed over it would replace the device node itself.
+  OutputTarget out;
+  if (int err = resolveOutput(target, out)) return err;
+  if (out.inPlace) {
     path = target;
     return 0;
   }
   std::string temp;
   // 0666 less the umask: the bits a new output file gets from open.
-  UniqueFd fd(openUniqueFile(AT_FDCWD, parentOf(target), ".zrcopy", ".tmp", temp, 0666));
+  UniqueFd fd(openUniqueFile(AT_FDCWD, parentOf(out.path), ".zrcopy", ".tmp", temp, 0666));
   if (!fd) return errno;
   int err = 0;
-  if (exists && ::fchmod(fd.get(), st.st_mode & 0777) != 0) err = errno;
+  if (out.exists) {
+    // The replaced file's owner and group where this process may give them (its group alone
+    // when only that is allowed), then its permission bits (a change of owner clears some).
+    if (::fchown(fd.get(), out.st.st_uid, out.st.st_gid) != 0) {
+      (void)::fchown(fd.get(), static_cast<uid_t>(-1), out.st.st_gid);
+    }
+    if (::fchmod(fd.get(), out.st.st_mode & 0777) != 0) err = errno;
+  }
   if (const int closed = fd.close(); err == 0) err = closed;
   if (err != 0) {
     ::unlink(temp.c_str());
@@ -567,11 +621,27 @@ int FileSystem::finishReplacement(const std::string& target, const std::string& 
   if (path == target) return 0;
   int err = 0;
   if (complete) {
+    OutputTarget out;
+    err = resolveOutput(target, out);
+    int opened = -1;
+    if (err == 0) {
+      err = PosixFile::openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, opened);
+    }
+    const UniqueFd in(opened);
+    if (err == 0 && out.exists && out.st.st_nlink > 1) {
+      // A file of several names keeps them all: the complete new content is copied into it.
+      int written = -1;
+      err = PosixFile::openAt(AT_FDCWD, out.path,
+                              O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0, written);
+      const UniqueFd copy(written);
+      if (err == 0) err = copyContents(in.get(), copy.get());
+      if (err == 0) err = PosixFile::syncData(copy.get());
+      ::unlink(path.c_str());
+      return err;
+    }
     // As copyFile does: the new file's data are on the device before it replaces the target.
-    int opened;
-    err = PosixFile::openAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, opened);
-    if (err == 0) err = PosixFile::syncData(UniqueFd(opened).get());
-    if (err == 0) err = renameOnto(AT_FDCWD, path, AT_FDCWD, target, true);
+    if (err == 0) err = PosixFile::syncData(in.get());
+    if (err == 0) err = renameOnto(AT_FDCWD, path, AT_FDCWD, out.path, true);
   }
   if (!complete || err != 0) ::unlink(path.c_str());
   return err;

@@ -151,16 +151,19 @@ class ZR_API FileSystem {
   /// not a regular file gives EINVAL (a folder EISDIR); nothing is left behind on failure.
   /// 0 or errno.
   [[nodiscard]] static int copyFile(const std::string& from, const std::string& to, bool overwrite);
-  /// Begins writing a file that replaces `target` only once it is complete. For a regular file
-  /// (a symbolic link followed to find out) or a name not yet taken, `path` gets a new exclusive
-  /// file beside `target`, as copyFile makes, with the permission bits of the existing target
-  /// or, for a new one, 0666 less the umask; finishReplacement renames it onto `target`.
-  /// Anything else but a folder (EISDIR), such as a device or a pipe, has no content to keep:
-  /// `path` is then `target` itself, written in place. 0 or errno.
+  /// Begins writing a file that replaces `target` only once it is complete. Symbolic links are
+  /// followed to the file they name. For a regular file or a name not yet taken, `path` gets a
+  /// new exclusive file beside that file, as copyFile makes, with the existing file's
+  /// permission bits and, where this process may give them, its owner and group (for a new
+  /// one 0666 less the umask); finishReplacement puts it in place. Anything else but a folder
+  /// (EISDIR), such as a device, a pipe, a socket or a descriptor of a process reached through
+  /// /proc (/dev/stdout), has no content to keep: `path` is then `target` itself, written in
+  /// place. 0 or errno.
   [[nodiscard]] static int beginReplacement(const std::string& target, std::string& path);
-  /// Ends what beginReplacement began: when `complete`, renames `path` onto `target` (a
-  /// symbolic link there is replaced, not followed), else removes `path`; a target written in
-  /// place is left as it is. 0 or the rename's errno (`path` is then removed).
+  /// Ends what beginReplacement began: when `complete`, renames `path` onto the file `target`
+  /// stands for (a link to it stays a link), or, when that file has further hard links, copies
+  /// `path` into it so that every name keeps it; else removes `path`. A target written in
+  /// place is left as it is. 0 or the errno of the rename or copy (`path` is then removed).
   [[nodiscard]] static int finishReplacement(const std::string& target, const std::string& path,
                                              bool complete);
   /// Renames (moves) the file or folder `from` to `to` on one file system. Without `overwrite`

@@ -5,6 +5,7 @@
 #include "zrutil/platform/win/Registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "zrutil/platform/win/internal/RegistryStore.h"
+#include "zrutil/platform/win/internal/SqliteLibrary.h"
 
 namespace {
 
@@ -20,9 +22,23 @@ using zr::detail::RegistryStore;
 constexpr unsigned kMaxValueBytes = 64u << 20;
 constexpr size_t kMaxValueNameUnits = 16383;
 
+void closeAtExit();
+
 std::mutex& registryMutex() {
-  static auto* m = new std::mutex;
+  static auto* m = [] {
+    // At the process's exit the databases are closed, which folds their write-ahead logs into
+    // the database files. The SQLite library object is made first, so it outlives the handler.
+    (void)zr::detail::sqliteLibrary();
+    std::atexit(closeAtExit);
+    return new std::mutex;
+  }();
   return *m;
+}
+
+// A thread that still holds the registry at exit keeps its connection open.
+void closeAtExit() {
+  std::unique_lock lock(registryMutex(), std::try_to_lock);
+  if (lock) RegistryStore::closeAll();
 }
 
 // What a handle stands for: a store, a key id and its access rights.
@@ -238,4 +254,9 @@ LSTATUS RegCloseKey(HKEY key) {
   // The store's connection may close here when this was its last user; that stays under the
   // lock, like every other use of a store.
   return handles().erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+void zr::platform::closeRegistry() {
+  std::lock_guard lock(registryMutex());
+  RegistryStore::closeAll();
 }

@@ -260,4 +260,10 @@ ZR_API LSTATUS readTree(HKEY key, const char16_t* subKey, std::vector<RegTreeKey
 /// The database file that `root` (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE) stands for now; the
 /// environment decides it, so callers that keep handles compare it to see a change.
 ZR_API std::string registryPath(HKEY root);
+
+/// Closes the connections to the registry databases (open handles stay valid: the next call
+/// opens them again). The last connection to a database folds its write-ahead log into the
+/// database file, so that the file alone holds every committed write; the process's exit does
+/// the same.
+ZR_API void closeRegistry();
 }  // namespace zr::platform

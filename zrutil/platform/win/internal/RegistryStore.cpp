@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "zrutil/platform/base/Diagnostics.h"
@@ -167,10 +168,26 @@ std::shared_ptr<RegistryStore> RegistryStore::forRoot(Root root) {
   return slot;
 }
 
-RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {}
+namespace {
+// Every store alive, so that closeAll reaches those that handles hold as well as the current
+// ones. Guarded by the registry's mutex, as every call of the store is.
+std::set<RegistryStore*>& liveStores() {
+  static auto* stores = new std::set<RegistryStore*>;
+  return *stores;
+}
+}  // namespace
+
+RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
+  liveStores().insert(this);
+}
 
 RegistryStore::~RegistryStore() {
   closeDatabase();
+  liveStores().erase(this);
+}
+
+void RegistryStore::closeAll() {
+  for (RegistryStore* store : liveStores()) store->closeDatabase();
 }
 
 void RegistryStore::closeDatabase() {
@@ -179,10 +196,13 @@ void RegistryStore::closeDatabase() {
     abandonedConnections().push_back(db_);
   } else {
     for (sqlite3_stmt*& s : stmts_) sql().sqlite3_finalize(s);
+    // The last connection's close folds the write-ahead log into the database file and removes
+    // it, so that the file alone holds every committed write (a copy of it is a backup).
     sql().sqlite3_close_v2(db_);
   }
   for (sqlite3_stmt*& s : stmts_) s = nullptr;
   db_ = nullptr;
+  memory_ = false;
 }
 
 void RegistryStore::report(const std::string& text) {
@@ -224,18 +244,33 @@ int RegistryStore::fail(int rc, const char* what, int fallback, bool opening) {
   return status;
 }
 
-int RegistryStore::ensureOpen() {
-  if (db_ && pid_ == zr::platform::SystemInfo::processId()) return ERROR_SUCCESS;
-  if (db_) closeDatabase();  // inherited through fork: make our own connection
-  return openDatabase();
+int RegistryStore::ensureOpen(bool create) {
+  if (db_ && pid_ != zr::platform::SystemInfo::processId()) {
+    closeDatabase();  // inherited through fork: make our own connection
+  }
+  // The empty stand-in of a missing file gives way to the file once it exists or is needed.
+  if (db_ && memory_ && (create || ::access(path_.c_str(), F_OK) == 0)) closeDatabase();
+  if (db_) return ERROR_SUCCESS;
+  return openDatabase(create);
 }
 
-int RegistryStore::openDatabase() {
+int RegistryStore::openDatabase(bool create) {
   if (!sqliteLibrary().api()) {
     report("the SQLite library cannot be loaded (" + sqliteLibrary().error() +
            "); registry calls on '" + path_ + "' fail with status " +
            std::to_string(ERROR_CANTOPEN));
     return ERROR_CANTOPEN;
+  }
+  // Reading a store that does not exist yet finds it empty and makes no file or folder: an
+  // empty database in memory stands in for it.
+  memory_ = !create && ::access(path_.c_str(), F_OK) != 0 && errno == ENOENT;
+  if (memory_) {
+    sqlite3* db = nullptr;
+    const int rc = sql().sqlite3_open_v2(":memory:", &db,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_ = db;
+    pid_ = zr::platform::SystemInfo::processId();
+    return prepareDatabase(rc);
   }
   if (int e = createPrivateFile(path_)) {
     report("cannot create the database '" + path_ + "': " + std::strerror(e) +
@@ -250,6 +285,10 @@ int RegistryStore::openDatabase() {
                                  zr::detail::sqliteFaultVfs());
   db_ = db;
   pid_ = zr::platform::SystemInfo::processId();
+  return prepareDatabase(rc);
+}
+
+int RegistryStore::prepareDatabase(int rc) {
   if (rc != SQLITE_OK) return fail(rc, "open", ERROR_CANTOPEN, true);
   sql().sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sql().sqlite3_extended_result_codes(db_, 1);
@@ -396,7 +435,7 @@ int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool cre
   created = false;
   std::vector<std::u16string_view> levels;
   if (!splitPath(subPath, levels)) return ERROR_INVALID_PARAMETER;
-  if (int status = ensureOpen()) return status;
+  if (int status = ensureOpen(create)) return status;
 
   if (!create) return walkPath(parent, levels, false, id, created);
   // Most opens find every level: look first without the write lock.
@@ -408,7 +447,7 @@ int RegistryStore::openKey(int64_t parent, std::u16string_view subPath, bool cre
 int RegistryStore::setValue(int64_t key, std::u16string_view name, unsigned type,
                             const unsigned char* data, size_t size) {
   if (!wellFormed(name)) return ERROR_INVALID_PARAMETER;
-  if (int status = ensureOpen()) return status;
+  if (int status = ensureOpen(true)) return status;
   static const unsigned char empty = 0;
   sqlite3_stmt* s = stmt(kSetValue);
   sql().sqlite3_bind_int64(s, 1, key);
@@ -667,7 +706,7 @@ int RegistryStore::applyEdit(const zr::platform::RegEdit& edit,
 int RegistryStore::applyEdits(const zr::platform::RegEdit* edits, size_t count, bool commit,
                               zr::platform::RegEditResult* results, size_t& failedAt) {
   failedAt = count;
-  if (int status = ensureOpen()) return status;
+  if (int status = ensureOpen(commit)) return status;
   return writeTransaction(
       [&]() -> int {
         for (size_t i = 0; i < count; ++i) {

@@ -46,6 +46,9 @@ class RegistryStore {
   RegistryStore& operator=(const RegistryStore&) = delete;
 
   const std::string& path() const { return path_; }
+  /// Closes the database connection of every store (the next call opens it again). The last
+  /// connection to a database folds its write-ahead log into the database file.
+  static void closeAll();
 
   /// Finds (or with `create`, makes) the key `subPath` ("a\\b\\c") below key `parent`, setting
   /// `id`; `created` tells whether the last level was new. An empty path gives `parent` itself.
@@ -113,9 +116,14 @@ class RegistryStore {
     kStmtCount
   };
 
-  /// Opens the database when it is not open (or was inherited through fork). Status.
-  int ensureOpen();
-  int openDatabase();
+  /// Opens the database when it is not open (or was inherited through fork). Without
+  /// `create`, a database file that does not exist is neither made nor its folder: an empty
+  /// database in memory stands in for it until the file exists. Status.
+  int ensureOpen(bool create = false);
+  int openDatabase(bool create);
+  /// Sets up the connection just opened with result `rc`: time-out, journal, schema,
+  /// statements. Status.
+  int prepareDatabase(int rc);
   void closeDatabase();
   /// Maps an SQLite result to a status. Damage, and any failure while `opening`, is reported
   /// (once in the store's life) and closes the database, so that the next call tries afresh.
@@ -153,6 +161,7 @@ class RegistryStore {
   int pid_ = 0;  // the process that opened db_
   sqlite3_stmt* stmts_[kStmtCount] = {};
   bool reported_ = false;
+  bool memory_ = false;  // db_ is the empty stand-in of a file that does not exist
 };
 
 }  // namespace zr::detail

@@ -433,6 +433,32 @@ TEST_F(SimpleTCPThreadTest, RecvFromAPeerThatClosedGivesWhatCameThenMinusOneOnce
   EXPECT_EQ(tcp.Close(), 1);
 }
 
+// The usual end of a job: Send, Shutdown (the job's end), read the device's answer, Close after
+// the device closed. Close must not fail on the shutdown the connection already had.
+TEST_F(SimpleTCPThreadTest, CloseAfterShutdownAndThePeersCloseClosesCleanly) {
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "CloseFast" : "Close");
+    Peer peer([](int fd) {
+      readUntilClosed(fd);
+      ::send(fd, "OK", 2, MSG_NOSIGNAL);
+    });
+    SimpleTCP tcp;
+    ASSERT_EQ(tcp.Open("127.0.0.1", peer.port()), 1);
+    ASSERT_EQ(tcp.Send("job", 3), 3);
+    ASSERT_EQ(tcp.Shutdown(), 1);
+    char answer[8] = {};
+    tcp.SetSkipWaitInRead(1);
+    EXPECT_EQ(tcp.Recv(answer, 7, 0), 2);
+    EXPECT_STREQ(answer, "OK");
+    peer.join();
+    (void)tcp.GetLastError();
+    EXPECT_EQ(fast ? tcp.CloseFast() : tcp.Close(), 1);
+    EXPECT_EQ(tcp.IsClosed(), 1);
+    for (const std::string& line : log())
+      EXPECT_EQ(line.find("shutdown failed"), std::string::npos);
+  }
+}
+
 TEST_F(SimpleTCPThreadTest, FailedRecvRecordsTheErrorAndLogsAllButABadBuffer) {
   auto reset = [](int fd) {
     const linger hard{1, 0};

@@ -130,7 +130,9 @@ std::string openFailure(const Target& target, int code) {
 // Ends a failed job's connection at once: a reset (no linger) instead of a close that would
 // wait, for the linger the connection was opened with, for data a stalled device never takes.
 void abandon(SimpleTCP& tcp) {
-  if (!tcp.IsClosed()) zr::platform::Socket::setLinger(static_cast<int>(tcp.GetSocket()), true, 0);
+  // Best effort: the close below ends the connection either way.
+  if (!tcp.IsClosed())
+    (void)zr::platform::Socket::setLinger(static_cast<int>(tcp.GetSocket()), true, 0);
   tcp.CloseNoShutdown();
 }
 

@@ -62,6 +62,7 @@ void SimpleTCP::adopt(const SimpleTCP& other) {
   m_error = other.m_error;
   m_psocket = INVALID_SOCKET;
   m_sendFailed = false;
+  m_shutDown = false;
   if (other.m_psocket == INVALID_SOCKET) return;
   int copy = -1;
   const int err = Socket::duplicate(other.fd(), copy);
@@ -71,6 +72,7 @@ void SimpleTCP::adopt(const SimpleTCP& other) {
   }
   m_psocket = static_cast<SOCKET>(copy);
   m_sendFailed = other.m_sendFailed;
+  m_shutDown = other.m_shutDown;
 }
 
 void SimpleTCP::releaseQuietly() {
@@ -78,6 +80,7 @@ void SimpleTCP::releaseQuietly() {
   (void)closeDescriptor();
   m_psocket = INVALID_SOCKET;
   m_sendFailed = false;
+  m_shutDown = false;
 }
 
 int SimpleTCP::closeDescriptor() {
@@ -146,7 +149,8 @@ int SimpleTCP::Open(const char* host, unsigned int port) {
   TCP_LOG('I').Log("select ret=%d", ready);
   const bool started = connectError == 0 || connectError == WSAEWOULDBLOCK;
   if (started && ready == 1 && waitError == 0) {
-    Socket::setBlocking(fd, true);
+    // Cannot fail on a connected socket of ours (fcntl on a valid descriptor).
+    (void)Socket::setBlocking(fd, true);
     return 1;
   }
   // A connect that failed at once keeps its own error; one that ran out of time has the
@@ -275,9 +279,19 @@ int SimpleTCP::SetTimeoutWrite(int ms) {
 int SimpleTCP::Shutdown() {
   if (m_psocket == INVALID_SOCKET) return 1;
   const int err = Socket::shutdownSend(fd());
-  if (err == 0) return 1;
+  if (err == 0) {
+    m_shutDown = true;
+    return 1;
+  }
   TCP_LOG('E').Log("%s failed with error: %ld", "shutdown", static_cast<long>(err));
   return -1;
+}
+
+bool SimpleTCP::shutdownForClose() {
+  // A connection the host has shut down already (Shutdown, then the device's answer read) is
+  // not shut down again: once the device has closed too, Linux refuses a second shutdown
+  // (ENOTCONN), and the close would fail with the socket kept.
+  return m_shutDown || Shutdown() == 1;
 }
 
 long SimpleTCP::Close() {
@@ -285,7 +299,7 @@ long SimpleTCP::Close() {
   // A connection whose send failed is reset: the device would see the end only after the data
   // it does not take, so a drain would wait its whole time-out for nothing.
   if (m_sendFailed) return closeSocket();
-  if (Shutdown() != 1) return -1;
+  if (!shutdownForClose()) return -1;
   // Drain until the peer closes, within one receive time-out in all.
   const unsigned limit =
       m_readTimeout != 0 ? static_cast<unsigned>(m_readTimeout) : unsigned{kDefaultTimeout};
@@ -313,7 +327,7 @@ long SimpleTCP::Close() {
 long SimpleTCP::CloseFast() {
   if (m_psocket == INVALID_SOCKET) return 1;
   if (m_sendFailed) return closeSocket();  // reset, as Close does
-  if (Shutdown() != 1) return -1;
+  if (!shutdownForClose()) return -1;
   if (Socket::setReceiveTimeout(fd(), kFastDrainTimeout) != 0) {
     TCP_LOG('E').Log("Could not set rcv timeout  ...");
   }
@@ -337,6 +351,7 @@ long SimpleTCP::closeSocket() {
   }
   m_psocket = INVALID_SOCKET;
   m_sendFailed = false;
+  m_shutDown = false;
   return 1;
 }
 

@@ -79,7 +79,9 @@ class ZR_API SimpleTCP {
   /// closes: 1, -1 shutdown failed (socket kept), -2 close failed (socket kept). The drain ends
   /// after the receive time-out in all (m_error WSAETIMEDOUT), so a peer that never stops
   /// sending cannot hold it; the close then lingers for unsent data (see the class). After a
-  /// failed Send, no shutdown and no drain: the connection is reset at once. 1 without a socket.
+  /// failed Send, no shutdown and no drain: the connection is reset at once. After a successful
+  /// Shutdown there is no second shutdown (the device may have closed meanwhile). 1 without a
+  /// socket.
   long Close();
   /// As Close, but the drain is one read of at most 64 bytes with a 100 ms time-out; after a
   /// failed Send, a reset as Close.
@@ -110,5 +112,9 @@ class ZR_API SimpleTCP {
   void releaseQuietly();
   int closeDescriptor();
   long closeSocket();
+  // The shutdown of Close and CloseFast: true when sent now or by an earlier Shutdown; a failure
+  // is logged (as Shutdown does) and gives false.
+  bool shutdownForClose();
   bool m_sendFailed = false;  // a Send failed on this socket: closing resets it
+  bool m_shutDown = false;    // Shutdown has ended the sending side of this socket
 };

@@ -77,8 +77,9 @@ void crashLog(int torviProduct, bool withTime, const char* fmt, va_list args) {
   // Opened while the lock is held and closed before it is released.
   zr::platform::AppendFile file;
   if (file.open(dir + (torviProduct ? "/torvi crash.log" : "/vl crash.log"), true) != 0) return;
-  file.append(text.data(), text.size());
-  file.close();
+  // A crash log that cannot be written has nowhere left to report it.
+  (void)file.append(text.data(), text.size());
+  (void)file.close();
 }
 
 }  // namespace

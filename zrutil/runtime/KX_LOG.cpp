@@ -304,7 +304,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
   }
   if (err != 0) return err;
   if (file.size() > kRotateAbove) {
-    file.close();
+    (void)file.close();  // the file is renamed away below
     renameFull(dir, path, now.fields);
     pruneRotated(dir);
     (void)FileSystem::removeFile(path);  // still there when it could not be renamed

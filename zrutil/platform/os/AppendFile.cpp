@@ -45,7 +45,7 @@ int typeAndSize(int fd, int64_t& size) {
 }  // namespace
 
 int AppendFile::open(const std::string& path, bool create) {
-  close();
+  (void)close();  // a failed close of the previous file does not stop this one
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   if (create) flags |= O_CREAT;
   int opened;

@@ -30,7 +30,7 @@ namespace zr::platform {
 class ZR_API AppendFile {
  public:
   AppendFile() = default;
-  ~AppendFile() { close(); }
+  ~AppendFile() { (void)close(); }
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
@@ -38,7 +38,7 @@ class ZR_API AppendFile {
   /// the umask (its owner alone may read it) when `create` is set. A symbolic link as the last
   /// component is refused (ELOOP), and so is anything but a regular file (EINVAL; a FIFO never
   /// blocks the open). 0 or errno.
-  int open(const std::string& path, bool create);
+  [[nodiscard]] int open(const std::string& path, bool create);
   /// True between a successful open and close.
   bool isOpen() const { return static_cast<bool>(fd_); }
   /// The file's size when it was opened, plus what append left in it since.
@@ -47,9 +47,9 @@ class ZR_API AppendFile {
   /// was is removed again if nothing was appended after it (else it stays, so that what another
   /// writer appended stays whole), and the error is returned (ENOSPC, EFBIG, ...). 0 or errno;
   /// EBADF when not open.
-  int append(const void* data, size_t len);
+  [[nodiscard]] int append(const void* data, size_t len);
   /// Closes the file; 0 or errno. Closing a closed file does nothing.
-  int close();
+  [[nodiscard]] int close();
 
  private:
   UniqueFd fd_;

@@ -45,7 +45,8 @@ class ZR_API Socket {
   /// a look-up (`lookedUp` false); a name is looked up, and its first IPv4 address is taken,
   /// else its first IPv6 one. WSAEINVAL for a null or empty host, a port above 65,535, or a name
   /// that does not resolve.
-  static int resolve(const char* host, unsigned port, Address& address, bool* lookedUp = nullptr);
+  [[nodiscard]] static int resolve(const char* host, unsigned port, Address& address,
+                                   bool* lookedUp = nullptr);
   /// "192.168.1.20:9100" or "[fe80::1]:9100".
   static std::string addressText(const Address& address);
   /// The port of `address`; 0 for an address of neither family.
@@ -53,50 +54,51 @@ class ZR_API Socket {
 
   /// A new stream socket for the family of `address` (IPv4 for null), blocking; `fd` -1 on
   /// failure.
-  static int open(const Address* address, int& fd);
+  [[nodiscard]] static int open(const Address* address, int& fd);
   /// A second descriptor for the same socket; `copy` -1 on failure.
-  static int duplicate(int fd, int& copy);
+  [[nodiscard]] static int duplicate(int fd, int& copy);
   /// Clears (`blocking`) or sets O_NONBLOCK on the socket.
-  static int setBlocking(int fd, bool blocking);
+  [[nodiscard]] static int setBlocking(int fd, bool blocking);
   /// SO_RCVTIMEO / SO_SNDTIMEO in milliseconds, read as the unsigned 32-bit count Windows
   /// takes (so -1 is about 49 days); 0 waits without limit.
-  static int setReceiveTimeout(int fd, int milliseconds);
+  [[nodiscard]] static int setReceiveTimeout(int fd, int milliseconds);
   /// SO_SNDTIMEO, as setReceiveTimeout.
-  static int setSendTimeout(int fd, int milliseconds);
+  [[nodiscard]] static int setSendTimeout(int fd, int milliseconds);
   /// SO_LINGER: with `on`, close waits up to `seconds` for unsent data (0: the connection is
   /// reset at once); without it, close returns at once and the data is still sent.
-  static int setLinger(int fd, bool on, int seconds);
+  [[nodiscard]] static int setLinger(int fd, bool on, int seconds);
 
   /// connect(). On a non-blocking socket a connect under way gives WSAEWOULDBLOCK; a blocking
   /// connect interrupted by a signal is waited for to its end.
-  static int connect(int fd, const Address& address);
+  [[nodiscard]] static int connect(int fd, const Address& address);
   /// Waits up to `seconds` + `microseconds` for a connect under way on a non-blocking socket.
   /// `ready` is 1 when the socket became writable or failed, 0 at the limit, -1 when the wait
   /// failed. 0 when the connection stands; else the connection's error (WSAECONNREFUSED, ...),
   /// WSAENOTCONN for a socket that is not connecting, the wait's error, or 0 with `ready` 0.
-  static int waitConnected(int fd, long long seconds, long microseconds, int& ready);
+  [[nodiscard]] static int waitConnected(int fd, long long seconds, long microseconds, int& ready);
   /// Waits up to `seconds` + `microseconds` for `event`; `ready` 1 when it came (an error or a
   /// hang-up counts: the next call reports it), 0 at the limit.
-  static int wait(int fd, Event event, long long seconds, long microseconds, int& ready);
+  [[nodiscard]] static int wait(int fd, Event event, long long seconds, long microseconds,
+                                int& ready);
 
   /// One send() of up to `len` bytes, never raising SIGPIPE; `sent` the count. A blocking
   /// socket whose SO_SNDTIMEO ran out gives WSAETIMEDOUT, a non-blocking one that would block
   /// WSAEWOULDBLOCK.
-  static int send(int fd, const void* buf, size_t len, size_t& sent);
+  [[nodiscard]] static int send(int fd, const void* buf, size_t len, size_t& sent);
   /// One recv() of up to `len` bytes; `got` the count, 0 when the peer closed. Time-outs as
   /// for send.
-  static int receive(int fd, void* buf, size_t len, size_t& got);
+  [[nodiscard]] static int receive(int fd, void* buf, size_t len, size_t& got);
   /// shutdown() of the sending direction.
-  static int shutdownSend(int fd);
+  [[nodiscard]] static int shutdownSend(int fd);
   /// Closes `fd`; an interrupted close counts as done (Linux has released the descriptor).
-  static int close(int fd);
+  [[nodiscard]] static int close(int fd);
 
   /// A socket bound to `address` (SO_REUSEADDR) and listening with `backlog`.
-  static int listen(const Address& address, int backlog, int& fd);
+  [[nodiscard]] static int listen(const Address& address, int backlog, int& fd);
   /// The next connection of a listening socket (blocking); `peer` its address.
-  static int accept(int listenFd, int& fd, Address& peer);
+  [[nodiscard]] static int accept(int listenFd, int& fd, Address& peer);
   /// The address a socket is bound to (a listening socket's port when it asked for port 0).
-  static int localAddress(int fd, Address& address);
+  [[nodiscard]] static int localAddress(int fd, Address& address);
 };
 
 }  // namespace zr::platform

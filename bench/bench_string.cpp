@@ -2,18 +2,24 @@
 // assignment, searching, replacing, formatting, UTF-8 round trips and appending. After the runs
 // a table gives AString's time over the fastest peer's for each operation.
 //
+// A process that has never started a second thread changes AString's share counts without
+// atomic instructions; "assign_threaded" measures assignment again once a thread has started
+// (it starts one), where every count change is atomic, as in a print server. It is registered
+// last, so that it does not change what the others measure: do not interleave the runs.
+//
 //   bench_string --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-//       --benchmark_enable_random_interleaving=true    (steadier on a busy machine)
 #include <benchmark/benchmark.h>
 
 #include "BenchTimes.h"
 
+#include <chrono>
 #include <codecvt>
 #include <cstdio>
 #include <limits>
 #include <locale>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zrutil/core/AString.h"
@@ -85,6 +91,23 @@ void AStringAssign(benchmark::State& state) {
     t = b;
     benchmark::DoNotOptimize(t);
   }
+}
+
+// The process gets a second thread for good (it waits for ever), so that AString's counts are
+// changed atomically from now on.
+void startSecondThread() {
+  static const bool started = [] {
+    std::thread([] {
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+    return true;
+  }();
+  (void)started;
+}
+
+void AStringAssignThreaded(benchmark::State& state) {
+  startSecondThread();
+  AStringAssign(state);
 }
 
 void AStringFindChar(benchmark::State& state) {
@@ -298,9 +321,11 @@ struct Op {
   const char* name;
   bool reportOnly;  // no target: appends reallocate on every character by design
 };
-const Op kOps[] = {{"copy_long", false}, {"copy_short", false},     {"assign", false},
-                   {"find_char", false}, {"find_text", false},      {"replace", false},
-                   {"format", false},    {"utf8_roundtrip", false}, {"append", true}};
+const Op kOps[] = {{"copy_long", false},      {"copy_short", false},
+                   {"assign", false},         {"assign_threaded", false},
+                   {"find_char", false},      {"find_text", false},
+                   {"replace", false},        {"format", false},
+                   {"utf8_roundtrip", false}, {"append", true}};
 
 void registerAll() {
   using benchmark::RegisterBenchmark;
@@ -334,6 +359,12 @@ void registerAll() {
   RegisterBenchmark("utf8_roundtrip/Qt", QtUtf8);
   RegisterBenchmark("append/Qt", QtAppend);
 #endif
+  // Last: it starts a thread that stays (see the top of the file).
+  RegisterBenchmark("assign_threaded/AString", AStringAssignThreaded);
+  RegisterBenchmark("assign_threaded/std", StdAssign);
+#if ZRUTIL_HAVE_QT5
+  RegisterBenchmark("assign_threaded/Qt", QtAssign);
+#endif
 }
 
 // The ratio table printed after the runs.
@@ -357,6 +388,23 @@ void printRatios(const BenchTimes& times) {
     std::printf("%-15s AString/%-12s = %5.2f   (%.1f ns vs %.1f ns)%s\n", op.name, bestName.c_str(),
                 own / best, own, best,
                 op.reportOnly ? "  [report only]" : (own / best > 1.5 ? "  ABOVE 1.5" : ""));
+  }
+  // Assignment against the same shared-buffer design (QString): at most 0.8 of its time, and at
+  // most twice std::u16string's.
+  for (const char* op : {"assign", "assign_threaded"}) {
+    auto at = [&](const char* impl) {
+      const auto it = times.find(std::string(op) + "/" + impl);
+      return it == times.end() ? -1.0 : it->second;
+    };
+    const double own = at("AString"), qt = at("Qt"), std = at("std");
+    if (own <= 0 || std <= 0) continue;
+    std::printf("%-15s AString/std = %.2f (target at most 2.00)%s", op, own / std,
+                own / std > 2 ? "  ABOVE" : "");
+    if (qt > 0) {
+      std::printf(", AString/QString = %.2f (target at most 0.80)%s", own / qt,
+                  own / qt > 0.8 ? "  ABOVE" : "");
+    }
+    std::printf("\n");
   }
 }
 

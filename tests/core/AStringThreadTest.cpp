@@ -3,15 +3,24 @@
 // conversions of one const string to 8-bit text on several threads at once. Run under
 // ThreadSanitizer by the CI.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/ScratchDir.h"
 #include "zrutil/core/AString.h"
+
+extern char** environ;
 
 namespace {
 
@@ -64,6 +73,59 @@ TEST(AStringThreadTest, SharedBuffersSurviveConcurrentCopiesAndWrites) {
     }
   }
   for (size_t i = 0; i < shared.size(); ++i) EXPECT_EQ(shared[i].toU16String(), originals[i]);
+}
+
+// Run by CountsTakenBeforeTheFirstThreadHoldAfterIt in a fresh process, which has no second
+// thread yet: the copies below change the count without atomic instructions. Then threads copy
+// and release the same buffer at once; when all are gone the count must be exactly 1 again,
+// which the in-place edit at the end shows (a count above 1 would copy the buffer first).
+TEST(AStringThreadTest, DISABLED_CountsTakenBeforeTheFirstThreadProbe) {
+  const char* marker = std::getenv("ZRUTIL_TEST_PROBE_MARKER");
+  ASSERT_NE(marker, nullptr);
+  const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                   std::filesystem::directory_iterator());
+  ASSERT_EQ(tasks, 1);  // no second thread yet
+  AString base(u"shared between threads");
+  const char16_t* chars = base.GetString();
+  {
+    std::vector<AString> copies(1000, base);  // counted before any thread exists
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&copies, t] {
+        AString held;
+        for (int r = 0; r < 20000; ++r) {
+          AString copy(copies[static_cast<size_t>(r * 7 + t) % copies.size()]);
+          held = copy;
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+  }
+  base.SetAt(0, u'S');
+  EXPECT_EQ(base.GetString(), chars);  // edited in place: no other share was left
+  EXPECT_EQ(base, u"Shared between threads");
+  if (!HasFailure()) std::ofstream(marker) << "1";
+}
+
+TEST(AStringThreadTest, CountsTakenBeforeTheFirstThreadHoldAfterIt) {
+  ScratchDir scratch;
+  const std::string marker = scratch.at("probe-passed");
+  std::string env = "ZRUTIL_TEST_PROBE_MARKER=" + marker;
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(env.data());
+  envp.push_back(nullptr);
+  std::string filter =
+      "--gtest_filter=AStringThreadTest.DISABLED_CountsTakenBeforeTheFirstThreadProbe";
+  std::string all = "--gtest_also_run_disabled_tests";
+  std::string self = "/proc/self/exe";
+  char* argv[] = {self.data(), all.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(std::ifstream(marker).good());
 }
 
 TEST(AStringThreadTest, LastReleaseOnAnotherThreadFreesTheBuffer) {

@@ -438,7 +438,7 @@ AString& AString::operator=(const AString& s) {
   if (sd->refs.load(std::memory_order_relaxed) < 0 || targetLocked) {
     assignCopy(s.m_pchData, sd->length);
   } else {
-    sd->refs.fetch_add(1, std::memory_order_relaxed);
+    addRef(sd);
     releaseData(d);
     m_pchData = s.m_pchData;
   }

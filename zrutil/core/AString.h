@@ -9,6 +9,12 @@
 /// \ingroup layer_core
 
 #include <atomic>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define ZR_ASTRING_SINGLE_THREAD_FLAG 1
+#else
+#define ZR_ASTRING_SINGLE_THREAD_FLAG 0
+#endif
 #include <compare>
 #include <concepts>
 #include <cstdarg>
@@ -44,7 +50,7 @@ class ZR_API AString {
   AString(const AString& s) : m_pchData(s.m_pchData) {
     Data* d = s.data();
     if (d->refs.load(std::memory_order_relaxed) >= 0)
-      d->refs.fetch_add(1, std::memory_order_relaxed);
+      addRef(d);
     else if (d->allocLength > 0)
       copyLocked(s);
   }
@@ -342,12 +348,38 @@ class ZR_API AString {
   static char16_t* emptyChars() noexcept;
   static Data* allocData(int n);
   static void freeData(Data* d) noexcept;
-  /// Gives up one share of `d`: frees it when this was the last (or a locked buffer).
+  /// Whether the process has never started a second thread. Until it does, no other thread can
+  /// touch a count, and the counts change with plain loads and stores: an atomic
+  /// read-modify-write (a locked instruction) costs several times more. The C library clears the
+  /// flag before the first thread starts, so every change made before is seen by that thread.
+  static bool singleThreaded() noexcept {
+#if ZR_ASTRING_SINGLE_THREAD_FLAG
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+  }
+  /// Takes one more share of `d` (whose count is 1 or more).
+  static void addRef(Data* d) noexcept {
+    if (singleThreaded()) {
+      d->refs.store(d->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    } else {
+      d->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  /// Gives up one share of `d`: frees it when this was the last (or a locked buffer). The last
+  /// share needs no atomic change: no other string holds the buffer to race with.
   static void releaseData(Data* d) noexcept {
-    int r = d->refs.load(std::memory_order_acquire);
-    if (r == 1 || (r > 1 && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ||
-        (r < 0 && d->allocLength > 0))
+    const int r = d->refs.load(std::memory_order_acquire);
+    if (r == 1 || (r < 0 && d->allocLength > 0)) {
       freeData(d);
+    } else if (r > 1) {
+      if (singleThreaded()) {
+        d->refs.store(r - 1, std::memory_order_relaxed);
+      } else if (d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        freeData(d);
+      }
+    }
   }
   void release() noexcept;
   void copyLocked(const AString& s);

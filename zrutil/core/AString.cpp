@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "zrutil/core/internal/SmallBlocks.h"
 #include "zrutil/platform/text/CodePage.h"
 #include "zrutil/platform/text/StringResources.h"
 #include "zrutil/platform/text/WideFormat.h"
@@ -258,11 +259,23 @@ char16_t* AString::emptyChars() noexcept {
   return s_empty.text;
 }
 
+namespace {
+
+// The bytes of a buffer for n characters: room for them and the terminator, rounded down to a
+// multiple of 4, and the header. Short buffers (most strings) come from SmallBlocks.
+size_t bufferBytes(int n) {
+  return ((2 * static_cast<size_t>(n) + 5) & ~size_t(3)) + 16;
+}
+
+}  // namespace
+
 // n > 0: only the static empty buffer has an allocated length of 0.
 AString::Data* AString::allocData(int n) {
   // Room for exactly n characters and the terminator, rounded down to a multiple of 4 bytes.
-  const size_t bytes = ((2 * static_cast<size_t>(n) + 5) & ~size_t(3)) + sizeof(Data);
-  Data* d = static_cast<Data*>(::operator new(bytes));
+  const size_t bytes = bufferBytes(n);
+  Data* d = static_cast<Data*>(bytes <= zr::detail::SmallBlocks::kLargest
+                                   ? zr::detail::SmallBlocks::allocate(bytes)
+                                   : ::operator new(bytes));
   new (&d->refs) std::atomic<int>(1);
   d->length = n;
   d->allocLength = n;
@@ -272,8 +285,14 @@ AString::Data* AString::allocData(int n) {
 }
 
 void AString::freeData(Data* d) noexcept {
+  // The allocated length never changes, so it tells where the buffer came from.
+  const size_t bytes = bufferBytes(d->allocLength);
   d->refs.~atomic();
-  ::operator delete(d);
+  if (bytes <= zr::detail::SmallBlocks::kLargest) {
+    zr::detail::SmallBlocks::release(d);
+  } else {
+    ::operator delete(d);
+  }
 }
 
 void AString::release() noexcept {

@@ -1,6 +1,6 @@
-// The shared rolling log: line format, the system information block, rotation and pruning,
-// dropped messages, and several processes writing at once (forked children, one of them killed
-// while it holds the log's mutex).
+// The shared rolling log: line format, escaped control characters, the system information block,
+// rotation and pruning, dropped messages and the report of a missing folder, and several
+// processes writing at once (forked children, one of them killed while it holds the log's mutex).
 #include "zrutil/runtime/KX_LOG.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,8 @@ bool logMutexFreeElsewhere() {
          }) == 0;
 }
 
-const std::string kHeader = "Time            | Level | Line | Thread ID | Process ID | Message";
+const std::string kHeader =
+    "Time            | Level | Line | Thread ID | Process ID | Source | Message";
 
 class LogTest : public ::testing::Test {
  protected:
@@ -126,6 +127,87 @@ TEST_F(LogTest, FirstMessageWritesTheBlockThenTheLineAndTheNextAddsOneLine) {
                                std::regex("\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d \\| I \\| 9 \\| \\d+ \\| "
                                           "\\d+ \\| KXThread.cpp \\|started\r\n")));
   EXPECT_TRUE(logMutexFreeElsewhere());
+}
+
+// A message or a source name holding a line end, or any other control character, stays one
+// line: its control characters are written as escapes, so that no text a host logs (a file
+// name, a peer's answer) can add a line that looks like another process's.
+TEST_F(LogTest, ControlCharactersAreEscapedSoOneMessageIsOneLine) {
+  const struct {
+    const char* source;
+    const char* message;
+    const char* written;  // the line from the source on
+  } rows[] = {
+      {"a.cpp", "job\n12:00:00:000 | E | 1 | 2 | 3 | FAKE |forged",
+       "a.cpp |job\\n12:00:00:000 | E | 1 | 2 | 3 | FAKE |forged"},
+      {"a.cpp", "cr\r\nlf\r\n", "a.cpp |cr\\r\\nlf\\r\\n"},
+      {"a.cpp", "tab\there", "a.cpp |tab\\there"},
+      {"a.cpp", "\x1b[31mred\x7f\x01\x1f", "a.cpp |\\x1b[31mred\\x7f\\x01\\x1f"},
+      {"a.cpp", "C:\\new\\table.ps caf\xc3\xa9 \\n", "a.cpp |C:\\new\\table.ps caf\xc3\xa9 \\n"},
+      {"script\nFAKE", "x", "script\\nFAKE |x"},
+  };
+  for (const auto& row : rows) {
+    fs::remove(logPath());
+    KX_LOG::KXLogHelper(row.source, 1, 'I').Log("%s", row.message);
+    const std::vector<std::string> lines = linesOf(logPath());
+    ASSERT_EQ(lines.size(), 1u) << row.written;
+    EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos) << lines[0];
+    // The source follows the fifth " | " (after the time, level, line, thread and process).
+    size_t at = 0;
+    for (int field = 0; field < 5 && at != std::string::npos; ++field) {
+      at = lines[0].find(" | ", at);
+      if (at != std::string::npos) at += 3;
+    }
+    ASSERT_NE(at, std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].substr(at), row.written);
+  }
+  // A NUL that the format itself makes.
+  fs::remove(logPath());
+  KX_LOG::KXLogHelper("a.cpp", 1, 'I').Log("nul%cbyte", 0);
+  const std::vector<std::string> lines = linesOf(logPath());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" | a.cpp |nul\\x00byte"), std::string::npos) << lines[0];
+}
+
+// A Temp folder that is missing (or is not a folder) drops every line: the first dropped line
+// says so once through the diagnostic sink, not once per line. A line written there again ends
+// the loss, so that a later one is told again.
+TEST_F(LogTest, AMissingFolderIsReportedOncePerLoss) {
+  DiagnosticLines diagnostics;
+  const auto missing = [&] { return diagnostics.count(temp + " is missing"); };
+  fs::remove_all(temp);
+  for (int i = 0; i < 3; ++i) KX_LOG::KXLogHelper("m.cpp", 1, 'E').Log("dropped %d", i);
+  EXPECT_EQ(KX_LOG::LastError(), ENOENT);
+  EXPECT_EQ(missing(), 1);
+  ASSERT_EQ(diagnostics.lines().size(), 1u);
+  EXPECT_EQ(
+      diagnostics.lines()[0],
+      "KX_LOG: " + temp + " is missing; the shared log's lines are dropped until it is a folder");
+  EXPECT_TRUE(logMutexFreeElsewhere());
+
+  fs::create_directory(temp);
+  KX_LOG::KXLogHelper("m.cpp", 2, 'I').Log("written");
+  EXPECT_EQ(KX_LOG::LastError(), 0);
+  EXPECT_EQ(missing(), 1);
+
+  fs::remove_all(temp);
+  KX_LOG::KXLogHelper("m.cpp", 3, 'E').Log("dropped again");
+  KX_LOG::KXLogHelper("m.cpp", 4, 'E').Log("and again");
+  EXPECT_EQ(missing(), 2);
+
+  // Another folder (the application directory changed) is a loss of its own; a Temp that is a
+  // symbolic link is not a folder the log writes into.
+  const std::string other = scratch.at("other");
+  fs::create_directories(other);
+  fs::create_directory_symlink(scratch.path(), other + "/Temp");
+  {
+    ScopedEnv otherAppDir("ZRUTIL_APPDIR", other.c_str());
+    KX_LOG::KXLogHelper("m.cpp", 5, 'E').Log("into a link");
+    KX_LOG::KXLogHelper("m.cpp", 6, 'E').Log("into a link");
+    EXPECT_EQ(KX_LOG::LastError(), ENOTDIR);
+  }
+  EXPECT_EQ(diagnostics.count(other + "/Temp is not a folder"), 1);
+  EXPECT_EQ(diagnostics.lines().size(), 3u);
 }
 
 // A disk that fails the log's open or its write (half of the line written, then the error)

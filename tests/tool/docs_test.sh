@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page and bash completion the build wrote name every command of `zrutil --help`, and
-# the completion offers each option of a command's help. Usage: docs_test.sh ZRUTIL BUILD_DIR
+# the completion offers each option of a command's help and the values it lists; the help and
+# the manual fit a terminal of 80 columns. Usage: docs_test.sh ZRUTIL BUILD_DIR
 set -euo pipefail
 zrutil=$1
 build=$2
@@ -26,6 +27,24 @@ done
 for word in ZRUTIL_USER_REGISTRY ZRUTIL_MACHINE_REGISTRY ZRUTIL_ACP ZRUTIL_APPDIR Colors.ini; do
   grep -q "$word" "$page" || fail "the manual page does not name $word"
 done
+
+# Every line of the help and of the manual as man shows it fits 80 columns.
+too_wide() {  # what: prints the lines of standard input wider than 80 columns
+  local line
+  while IFS= read -r line; do
+    ((${#line} <= 80)) || printf '%s (%d): %s\n' "$1" "${#line}" "$line"
+  done
+  return 0
+}
+wide=$( {
+  "$zrutil" --help | too_wide "zrutil --help"
+  for c in $("$zrutil" --help | sed -n '/^commands:/,/^$/s/^  \([a-z0-9]*\) .*/\1/p'); do
+    "$zrutil" help "$c" | too_wide "zrutil help $c"
+  done
+  groff -man -Tutf8 -rLL=80n -P -cbou "$page" | too_wide "man zrutil"
+})
+[ -z "$wide" ] || fail "lines wider than 80 columns:
+$wide"
 
 # What the completion offers for the words typed: complete WORD... (the last one being typed).
 # shellcheck disable=SC1090
@@ -65,5 +84,12 @@ send --t|--timeout
 prefs list |
 registry |query import export
 registry import --d|--dry-run
+blowfish encrypt --mode |ecb cbc cfb
+blowfish encrypt --mode c|cbc cfb
+charmap mac2win --codepage |1250 1251 1252
+curve eval --type s|smooth
+calc --unit |in ft mm cm m pt deg
+log --level |E I
+send --timeout |
 CASES
 echo "manual page and completion: ${#commands[@]} commands"

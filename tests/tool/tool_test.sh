@@ -315,7 +315,7 @@ case "$case_name" in
     is_json out.txt && grep -q '"x": 0.25, "y": 0.25' out.txt ||
       fail "curve JSON under de_DE: $(cat out.txt)"
     expect_status 0 "$zrutil" demo --json
-    is_json out.txt && grep -q '"inkLimit": 287.5' out.txt ||
+    is_json out.txt && grep -q '"ink-limit": 287.5' out.txt ||
       fail "demo JSON under de_DE: $(cat out.txt)"
     ;;
   dsc)
@@ -365,6 +365,7 @@ case "$case_name" in
     mkdir -p app
     expect_status 1 "$zrutil" log "no Temp folder yet"
     grep -q 'Temp: not a folder' err.txt || fail "missing Temp folder not reported: $(cat err.txt)"
+    [ "$(wc -l < err.txt)" -eq 1 ] || fail "the failure told more than once: $(cat err.txt)"
     [ ! -e app/Temp ] || fail "the Temp folder was created"
     mkdir app/Temp
     expect_status 0 "$zrutil" log --level E --source print.sh "job 12" failed
@@ -375,6 +376,15 @@ case "$case_name" in
     grep -qaE '^[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} \| E \| 0 \| [0-9]+ \| [0-9]+ \| print\.sh \|job 12 failed'$'\r''$' "$log" ||
       fail "line: $(tail -2 "$log" | od -c | head)"
     grep -qaE '\| I \| 0 \| [0-9]+ \| [0-9]+ \| zrutil \|second'$'\r''$' "$log" || fail "default level/source"
+    # A message (or a source) with a line end stays one line: its control characters are escaped.
+    lines=$(wc -l < "$log")
+    expect_status 0 "$zrutil" log --source "$(printf 'x.sh\nFAKE')" \
+      "$(printf 'a\n00:00:00:000 | E | 1 | 1 | 1 | FAKE |forged\tline\033[0m')"
+    [ "$(wc -l < "$log")" -eq $((lines + 1)) ] || fail "a forged line: $(tail -3 "$log")"
+    tail -1 "$log" | grep -qaF ' | x.sh\nFAKE |a\n00:00:00:000 | E | 1 | 1 | 1 | FAKE |forged\tline\x1b[0m'$'\r' ||
+      fail "escapes: $(tail -1 "$log")"
+    grep -qx 'Time  *| Level | Line | Thread ID | Process ID | Source | Message'$'\r' "$log" ||
+      fail "the header does not name the source column"
     # A mutex object that cannot be made (a folder stands in its place) drops the line; nothing
     # throws, and the command says the line was not written.
     mkdir -m 700 runtime && mkdir -p runtime/zrutil/KX_LOG.mutex
@@ -423,17 +433,17 @@ case "$case_name" in
     export ZRUTIL_APPDIR="$work/app"
     mkdir -p "app/Program(x64)"
     expect_status 0 env -u LD_LIBRARY_PATH "$zrutil" language
-    [ "$(cat out.txt)" = 'language  id 1033  code "en"  cl "eng"  folder "English"  base "English"  doubleByte 0  current "English"' ] ||
+    [ "$(cat out.txt)" = 'language  id 1033  code "en"  cl "eng"  folder "English"  base "English"  double-byte false  current "English"' ] ||
       fail "without resource libraries: $(cat out.txt)"
     # German on the library search path; Traditional Chinese as the library's own (any Chinese
     # names "Chi_Simp").
     cp "$ZRUTIL_TEST_RESOURCES/zh-tw/libAppLoc.so" "app/Program(x64)/libZRUtilLoc.so"
     expect_status 0 env LD_LIBRARY_PATH="$ZRUTIL_TEST_RESOURCES/de" "$zrutil" language --json
     is_json out.txt || fail "language --json is not JSON"
-    grep -q '"id": 1031, "code": "de", "cl": "ger", "folder": "German", "base": "German", "doubleByte": 0, "current": "Chi_Simp"' out.txt ||
+    grep -q '"id": 1031, "code": "de", "cl": "ger", "folder": "German", "base": "German", "double-byte": false, "current": "Chi_Simp"' out.txt ||
       fail "with resource libraries: $(cat out.txt)"
     expect_status 0 env LD_LIBRARY_PATH="$ZRUTIL_TEST_RESOURCES/zh-tw" "$zrutil" language
-    grep -q 'id 1028  code "zh-TW"  cl "chi_tr"  folder "Chi_Trad"  base "Chi_Trad"  doubleByte 1' out.txt ||
+    grep -q 'id 1028  code "zh-TW"  cl "chi_tr"  folder "Chi_Trad"  base "Chi_Trad"  double-byte true' out.txt ||
       fail "Traditional Chinese: $(cat out.txt)"
     expect_status 2 "$zrutil" language extra
     ;;
@@ -457,6 +467,14 @@ PY
     grep -q '^zrutil: unzip: \.\./evil: its name leads out of the folder' err.txt ||
       fail "refused entry not named: $(cat err.txt)"
     grep -q '^zrutil: bad.zip: not unpacked completely into out$' err.txt || fail "$(cat err.txt)"
+    # --json: one document with the outcome and each problem.
+    expect_status 1 "$zrutil" unzip --json bad.zip out2
+    is_json out.txt && grep -q '"zip": "bad.zip", "folder": "out2", "complete": false' out.txt &&
+      grep -q '"kind": "problem", "text": "\.\./evil: its name leads out of the folder' out.txt ||
+      fail "unzip --json: $(cat out.txt)"
+    expect_status 0 "$zrutil" unzip --json good.zip out3
+    is_json out.txt && grep -q '"complete": true, "children": \[\]' out.txt ||
+      fail "unzip --json: $(cat out.txt)"
     printf 'no zip' > text.zip
     expect_status 1 "$zrutil" unzip text.zip never
     grep -q 'not a zip archive' err.txt || fail "$(cat err.txt)"
@@ -480,9 +498,21 @@ PY
     [ "$(head -1 out.txt)" = "Hardware information: " ] || fail "first line: $(head -1 out.txt)"
     grep -qE '^OS Version is [0-9]+\.[0-9]+ \([0-9]+\)$' out.txt || fail "no OS version"
     grep -q '^  Number of processors: [1-9]' out.txt || fail "no processor count"
-    [ "$(tail -1 out.txt)" = "Time            | Level | Line | Thread ID | Process ID | Message" ] ||
+    [ "$(tail -1 out.txt)" = "Time            | Level | Line | Thread ID | Process ID | Source | Message" ] ||
       fail "last line: $(tail -1 out.txt)"
     ! grep -q $'\r' out.txt || fail "carriage returns in the output"
+    # The same facts as one JSON document, with the drives as children.
+    expect_status 0 "$zrutil" sysinfo --json
+    python3 - out.txt <<'PY' || fail "sysinfo --json: $(cat out.txt)"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["kind"] == "sysinfo" and doc["processors"] >= 1 and doc["page-size"] > 0, doc
+assert doc["maximum-application-address"].startswith("0x"), doc
+assert isinstance(doc["children"], list), doc
+for drive in doc["children"]:
+    assert drive["kind"] == "drive" and drive["name"].startswith("/"), drive
+    assert 0 <= drive["space-avail"] <= drive["space-total"], drive
+PY
     expect_status 2 "$zrutil" sysinfo extra
     ;;
   devices)
@@ -552,6 +582,15 @@ DEVICES
     wait "$sink" || fail "the sink failed: $(cat sink.txt)"
     cmp big.bin in/000008.prn && cmp small.txt in/000009.prn || fail "stored bytes differ"
     grep -q '^in/000009.prn: 10 bytes from 127.0.0.1:' sink.txt || fail "$(cat sink.txt)"
+    # "-" sends standard input; twice is refused.
+    mkdir piped
+    start_sink "$zrutil" receive --port 0 --bind 127.0.0.1 --out piped --count 1
+    expect_status 0 bash -c 'exec "$1" send --timeout 5 "tcp://127.0.0.1:$2" - < small.txt' \
+      send "$zrutil" "$port"
+    grep -q "^-: 10 bytes sent to tcp://127.0.0.1:$port" out.txt || fail "stdin: $(cat out.txt err.txt)"
+    await_sink_end 0
+    cmp small.txt piped/000001.prn || fail "standard input was not sent"
+    expect_status 2 "$zrutil" send "tcp://127.0.0.1:$port" - -
     # Connections are served at once: a first sender that connects and then sends nothing
     # holds off no second one, whose job is stored and told while the first stays open; the
     # first keeps its number (the order of arrival) and all it sends later.
@@ -752,6 +791,33 @@ COMMANDS
     [ "$got" -eq 143 ] || fail "a stopped blowfish ended with $got: $(cat err.txt)"
     [ "$(cat stopped.bin)" = "old output" ] || fail "a stop destroyed the output"
     [ -z "$(ls -A | grep zrcopy)" ] || fail "a stop left $(ls -A | grep zrcopy)"
+    # A stop while unzip writes an entry leaves no temporary file of it in the folder.
+    python3 - <<'PY'
+import zipfile
+with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    with z.open('sub/big.bin', 'w', force_zip64=True) as f:
+        for _ in range(400):
+            f.write(bytes(1 << 20))
+PY
+    stopped=0
+    for _ in 1 2 3; do  # a run that ends before the stop reaches it is tried again
+      rm -rf unzipped
+      "$zrutil" unzip big.zip unzipped 2>err.txt &
+      pid=$!
+      for _ in $(seq 200); do
+        find unzipped -name '.zrunzip*.tmp' 2>/dev/null | grep -q . && break
+        sleep 0.01
+      done
+      kill -TERM "$pid" 2>/dev/null || true
+      set +e; wait "$pid"; got=$?; set -e
+      [ "$got" -eq 0 ] && continue
+      [ "$got" -eq 143 ] || fail "a stopped unzip ended with $got: $(cat err.txt)"
+      stopped=1
+      break
+    done
+    [ "$stopped" -eq 1 ] || fail "unzip always ended before the stop"
+    [ -z "$(find unzipped -name '.zrunzip*')" ] || fail "a stop left $(find unzipped -name '.zrunzip*')"
+    [ ! -e unzipped/sub/big.bin ] || fail "a stopped entry was given its name"
     ;;
   prefs-store)
     # Reading a store that does not exist makes nothing; after a write the database file alone
@@ -849,10 +915,23 @@ c,_=s.accept(); c.recv(100); time.sleep(30)' > silent.txt &
     expect_status 0 "$zrutil" dsc --json a.ps b.ps
     is_json out.txt && [ "$(grep -o '"kind": "dsc"' out.txt | wc -l)" -eq 2 ] || fail "dsc: $(cat out.txt)"
     grep -q '"children": \[\]' out.txt || fail "no empty list: $(cat out.txt)"
-    for command in "uuid -n 2 --json" "md5 --json a.ps b.ps"; do
+    # One key style, lower-case words joined by '-', and booleans as true or false.
+    for command in "uuid -n 2 --json" "md5 --json a.ps b.ps" "demo --json" "dsc --json a.ps" \
+      "sysinfo --json" "colors --json" "calc --json 1in"; do
       read -ra words <<< "$command"
       expect_status 0 "$zrutil" "${words[@]}"
-      is_json out.txt || fail "$command: $(cat out.txt)"
+      python3 - out.txt <<'PY' || fail "$command: $(cat out.txt)"
+import json, re, sys
+def walk(node):
+    if isinstance(node, dict):
+        for key, value in node.items():
+            assert re.fullmatch(r"[a-z0-9]+(-[a-z0-9]+)*", key), key
+            walk(value)
+    elif isinstance(node, list):
+        for value in node:
+            walk(value)
+walk(json.load(open(sys.argv[1])))
+PY
     done
     printf 'x' > $'new\nline' && printf 'y' > 'back\slash'
     expect_status 0 "$zrutil" md5 $'new\nline' 'back\slash' a.ps

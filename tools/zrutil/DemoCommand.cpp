@@ -72,7 +72,7 @@ class DemoSettings : public ARoot {
 
   DumpNode describe(const char* kind) const {
     DumpNode n(kind, 0, false);
-    n.add("jobCount", jobCount).add("inkLimit", inkLimit).add("printer", printer.toUtf8());
+    n.add("job-count", jobCount).add("ink-limit", inkLimit).add("printer", printer.toUtf8());
     for (int i = 0; i < recentFiles.GetSize(); ++i) {
       n.child(DumpNode("recent-file", 0, false)).add("path", recentFiles.GetAt(i).toUtf8());
     }
@@ -166,7 +166,7 @@ int runDemo(const std::vector<std::string>& args) {
     DemoSettings back;
     const int read = APreferenceManager::readPrefs(&back);
     DumpNode& readNode = report.child(back.describe("2-read-back"));
-    readNode.add("readPrefs", read);
+    readNode.add("read-prefs", read);
     const bool same = read != 0 && settings.sameAs(back);
     report.child(DumpNode("3-compared", 0, false)).addBool("identical", same);
     if (!same) status = fail("demo", "the settings read back differ from those written");

@@ -69,7 +69,7 @@ int runLanguage(const std::vector<std::string>& args) {
       .add("cl", utf8(getCLLanguage()))
       .add("folder", utf8(folder.view()))
       .add("base", utf8(base.view()))
-      .add("doubleByte", IsDoubleByteLanguage())
+      .addBool("double-byte", IsDoubleByteLanguage() != 0)
       .add("current", utf8(GetCurrentLanguage().view()));
   print(report, a.has("--json"));
   return kOk;

@@ -7,6 +7,7 @@
 
 #include "Tool.h"
 #include "ToolArgs.h"
+#include "zrutil/platform/os/SystemInfo.h"
 #include "zrutil/runtime/KX_LOG.h"
 
 namespace tool {
@@ -39,11 +40,56 @@ int runLog(const std::vector<std::string>& args) {
   return fail(path, std::strerror(err));
 }
 
+namespace {
+
+std::string hexAddress(unsigned long long address) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", address);
+  return text;
+}
+
+// The facts of the block as one document: the same sources the log's block reads.
+DumpNode sysinfoReport() {
+  using zr::platform::SystemInfo;
+  DumpNode report("sysinfo", 0, false);
+  const SystemInfo::Hardware hw = SystemInfo::hardware();
+  report.add("oem-id", hw.oemId)
+      .add("processors", hw.processors)
+      .add("page-size", hw.pageSize)
+      .add("processor-type", hw.processorType)
+      .add("minimum-application-address", hexAddress(hw.minAddress))
+      .add("maximum-application-address", hexAddress(hw.maxAddress))
+      .add("active-processor-mask", hw.activeMask);
+  SystemInfo::OsVersion os;
+  (void)SystemInfo::osVersion(os);  // 0.0 (0) when the release cannot be read, as in the block
+  report.add("os-major", os.major).add("os-minor", os.minor).add("os-build", os.build);
+  SystemInfo::Memory mem;
+  if (SystemInfo::memory(mem)) {
+    report.add("avail-phys", mem.availPhys)
+        .add("total-phys", mem.totalPhys)
+        .add("avail-virtual", mem.availVirtual)
+        .add("total-virtual", mem.totalVirtual);
+  }
+  for (const SystemInfo::Volume& v : SystemInfo::localVolumes()) {
+    report.child(DumpNode("drive", 0, false))
+        .add("name", v.mountPoint)
+        .add("space-avail", v.avail)
+        .add("space-total", v.total);
+  }
+  return report;
+}
+
+}  // namespace
+
 int runSysinfo(const std::vector<std::string>& args) {
   if (wantsHelp(args)) return help("sysinfo");
-  ToolArgs a(args, {}, {});
+  ToolArgs a(args, {}, {"--json"});
   if (!a.ok()) return usage("sysinfo", a.error());
   if (!a.positional().empty()) return usage("sysinfo", "takes no arguments");
+  if (a.has("--json")) {
+    print(sysinfoReport(), true);
+    return kOk;
+  }
   char* text = nullptr;
   size_t size = 0;
   FILE* memory = open_memstream(&text, &size);

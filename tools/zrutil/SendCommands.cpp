@@ -137,8 +137,11 @@ void abandon(SimpleTCP& tcp) {
 }
 
 int sendFileTcp(const Target& target, const std::string& path, const SendOptions& options) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) return fail(path, std::strerror(errno));
+  const auto closeInput = [f] {
+    if (f != stdin) std::fclose(f);
+  };
   struct stat st {};
   const uint64_t total =
       fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -146,7 +149,7 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
   SimpleTCP tcp;
   if (!tcp.OpenTimeout2(target.host.c_str(), target.port, options.timeoutMs, options.timeoutMs, 0,
                         options.timeoutMs)) {
-    std::fclose(f);
+    closeInput();
     return fail(target.text, openFailure(target, tcp.GetLastError()));
   }
   std::vector<char> chunk(kChunk);
@@ -167,7 +170,7 @@ int sendFileTcp(const Target& target, const std::string& path, const SendOptions
     }
     if (problem.empty() && std::ferror(f)) problem = std::strerror(errno);
   }
-  std::fclose(f);
+  closeInput();
   if (!problem.empty()) {
     abandon(tcp);
     return fail(path, problem);
@@ -506,6 +509,9 @@ int runSend(const std::vector<std::string>& args) {
   std::string error;
   if (!parseTarget(a.positional()[0], target, error)) return usage("send", error);
   const std::vector<std::string> files(a.positional().begin() + 1, a.positional().end());
+  if (std::count(files.begin(), files.end(), "-") > 1) {
+    return usage("send", "standard input (-) can be sent only once");
+  }
   // Every file is found readable before the first is sent: a batch never stops halfway for a
   // file that was missing from the start.
   int unreadable = kOk;

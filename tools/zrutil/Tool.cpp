@@ -309,30 +309,35 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"demo", "the road of one settings request, step by step",
        "usage: zrutil demo [--keep] [--json]\n"
-       "  Stores a settings object with writePrefs in a throw-away per-user registry, reads it\n"
-       "  back with readPrefs, compares, and shows the stored item and its class table item\n"
-       "  decoded. --keep leaves the registry folder in place (its path is shown).\n",
+       "  Stores a settings object with writePrefs in a throw-away per-user\n"
+       "  registry, reads it back with readPrefs, compares, and shows the stored\n"
+       "  item and its class table item decoded. --keep leaves the registry\n"
+       "  folder in place (its path is shown).\n",
        runDemo},
       {"archive", "walk a stored archive",
-       "usage: zrutil archive dump FILE [--class-table FILE] [--class NAME] [--version N]\n"
-       "       [--wide] [--json]\n"
-       "  Shows the class table, objects (number, class, body length, end marker) and tagged\n"
-       "  sections; the library's collections are decoded, other classes shown as hex.\n"
-       "  --class-table FILE  the class table stored apart (else one at the start of FILE)\n"
-       "  --class NAME        FILE is the body of one object of class NAME, as the settings\n"
-       "                      store keeps an item\n"
-       "  --version N         format version of the data (default 240; 190 and below: 8-bit)\n"
+       "usage: zrutil archive dump FILE [--class-table FILE] [--class NAME]\n"
+       "       [--version N] [--wide] [--json]\n"
+       "  Shows the class table, objects (number, class, body length, end\n"
+       "  marker) and tagged sections; the library's collections are decoded,\n"
+       "  other classes shown as hex.\n"
+       "  --class-table FILE  the class table stored apart (else one at the\n"
+       "                      start of FILE)\n"
+       "  --class NAME        FILE is the body of one object of class NAME, as\n"
+       "                      the settings store keeps an item\n"
+       "  --version N         format version of the data (default 240; 190 and\n"
+       "                      below: 8-bit)\n"
        "  --wide              tag and body lengths of eight bytes\n",
        runArchive},
       {"prefs", "the settings store of an application",
-       "usage: zrutil prefs list|show|export|import|delete [ITEM] [FILE] --app KEY --profile NAME\n"
-       "       [--machine] [--json]\n"
-       "  Items live under Software\\KEY\\NAME\\Preferences_x64, per user (or per machine).\n"
-       "  In CWinApp's words: --app KEY is the registry key the application gives\n"
-       "  SetRegistryKey (usually its company: \"Acme\"); --profile NAME is its profile name,\n"
-       "  the application's name unless it called SetProfileName (\"Designer\"). So\n"
-       "  CWinApp app(u\"Designer\"); app.SetRegistryKey(u\"Acme\"); is --app Acme\n"
-       "  --profile Designer.\n"
+       "usage: zrutil prefs list|show|export|import|delete [ITEM] [FILE]\n"
+       "       --app KEY --profile NAME [--machine] [--json]\n"
+       "  Items live under Software\\KEY\\NAME\\Preferences_x64, per user (or per\n"
+       "  machine). In CWinApp's words: --app KEY is the registry key the\n"
+       "  application gives SetRegistryKey (usually its company: \"Acme\");\n"
+       "  --profile NAME is its profile name, the application's name unless it\n"
+       "  called SetProfileName (\"Designer\"). So\n"
+       "    CWinApp app(u\"Designer\"); app.SetRegistryKey(u\"Acme\");\n"
+       "  is --app Acme --profile Designer.\n"
        "  list              the items and their sizes\n"
        "  show ITEM         the item decoded, with its \"ITEM#ClassTable\" item\n"
        "  export ITEM FILE  the item's bytes into FILE\n"
@@ -344,50 +349,57 @@ const std::vector<Command>& commands() {
        "       zrutil registry query KEY [--recursive] [--json]\n"
        "       zrutil registry import FILE [--dry-run] [--json]\n"
        "       zrutil registry export KEY FILE\n"
-       "  The settings stores as Windows' reg command handles the registry, so that settings\n"
-       "  move between a Windows workstation and this one in .reg files. KEY is\n"
-       "  HKCU\\PATH (HKEY_CURRENT_USER, the per-user store) or HKLM\\PATH (HKEY_LOCAL_MACHINE,\n"
-       "  the per-machine store).\n"
-       "  query KEY         the key's values (name, type, size, decoded value) and subkeys;\n"
-       "                    --recursive: every key below it with its values\n"
-       "  import FILE       a .reg file (\"Windows Registry Editor Version 5.00\" in UTF-16,\n"
-       "                    or \"REGEDIT4\"), checked whole, applied in one transaction: a\n"
-       "                    fault on any line, named by its number, changes nothing. Prints\n"
-       "                    each key and value line with what it changed; --dry-run shows\n"
-       "                    what would change and changes nothing\n"
-       "  export KEY FILE   the key with every subkey and value below it, as the Windows\n"
-       "                    registry editor exports (version 5.00, UTF-16, CRLF)\n",
+       "  The settings stores as Windows' reg command handles the registry, so\n"
+       "  that settings move between a Windows workstation and this one in .reg\n"
+       "  files. KEY is HKCU\\PATH (HKEY_CURRENT_USER, the per-user store) or\n"
+       "  HKLM\\PATH (HKEY_LOCAL_MACHINE, the per-machine store).\n"
+       "  query KEY         the key's values (name, type, size, decoded value)\n"
+       "                    and subkeys; --recursive: every key below it with\n"
+       "                    its values\n"
+       "  import FILE       a .reg file (\"Windows Registry Editor Version 5.00\"\n"
+       "                    in UTF-16, or \"REGEDIT4\"), checked whole, applied in\n"
+       "                    one transaction: a fault on any line, named by its\n"
+       "                    number, changes nothing. Prints each key and value\n"
+       "                    line with what it changed; --dry-run shows what\n"
+       "                    would change and changes nothing\n"
+       "  export KEY FILE   the key with every subkey and value below it, as the\n"
+       "                    Windows registry editor exports (version 5.00,\n"
+       "                    UTF-16, CRLF)\n",
        runRegistry},
       {"dsc", "the DSC comments of PostScript and EPS files",
        "usage: zrutil dsc [--json] FILE...\n"
-       "  --json prints one document for all the files.\n"
-       "  Bounding box, pages with plate colours, custom colours, plate files, preview, ICC\n"
-       "  profile size, chart, creator and title, as the print server's scanner reads them.\n",
+       "  Bounding box, pages with plate colours, custom colours, plate files,\n"
+       "  preview, ICC profile size, chart, creator and title, as the print\n"
+       "  server's scanner reads them. --json prints one document for all the\n"
+       "  files.\n",
        runDsc},
       {"calc", "evaluate an expression with units",
        "usage: zrutil calc [--unit in|ft|mm|cm|m|pt|deg] [--json] EXPR\n"
-       "  As the numeric fields do: units (1in + 2cm), inch and foot marks, percent, degrees;\n"
-       "  the decimal separator is the user's locale's (LC_ALL, LC_NUMERIC, LANG), in the\n"
-       "  expression and in the result; JSON numbers always use '.'. --unit converts the\n"
-       "  result.\n",
+       "  As the numeric fields do: units (1in + 2cm), inch and foot marks,\n"
+       "  percent, degrees; the decimal separator is the user's locale's\n"
+       "  (LC_ALL, LC_NUMERIC, LANG), in the expression and in the result; JSON\n"
+       "  numbers always use '.'. --unit converts the result.\n",
        runCalc},
       {"md5", "MD5 digests of files",
        "usage: zrutil md5 [--json] FILE...\n"
        "       zrutil md5 -c|--check [--json] LIST...\n"
-       "  Prints \"DIGEST  FILE\" per file, as md5sum does (\"-\": standard input; a name\n"
-       "  with a backslash or a line end is escaped and its line starts with '\\'). Files\n"
-       "  are read in pieces, in constant memory; those of 64 MiB and more show a progress\n"
-       "  bar on standard error when it is a terminal.\n"
-       "  -c, --check  reads md5sum lines from each LIST and prints \"FILE: OK\" or\n"
-       "               \"FILE: FAILED\"; status 1 when any file differs or cannot be read\n",
+       "  Prints \"DIGEST  FILE\" per file, as md5sum does (\"-\": standard\n"
+       "  input; a name with a backslash or a line end is escaped and its line\n"
+       "  starts with '\\'). Files are read in pieces, in constant memory; those\n"
+       "  of 64 MiB and more show a progress bar on standard error when it is a\n"
+       "  terminal.\n"
+       "  -c, --check  reads md5sum lines from each LIST and prints \"FILE: OK\"\n"
+       "               or \"FILE: FAILED\"; status 1 when any file differs or\n"
+       "               cannot be read\n",
        runMd5},
       {"blowfish", "encrypt or decrypt a file with Blowfish",
        "usage: zrutil blowfish encrypt|decrypt --mode ecb|cbc|cfb --key-file F\n"
        "       [--iv HEX] [--pad] IN OUT\n"
-       "  The key, 1 to 56 bytes, is read from F (\"-\": standard input), never from the\n"
-       "  command line; a line end at its end is not part of it. IN and OUT may be \"-\"\n"
-       "  (standard input and output). The file is worked through in pieces, in constant\n"
-       "  memory, with a progress bar on a terminal from 64 MiB.\n"
+       "  The key, 1 to 56 bytes, is read from F (\"-\": standard input), never\n"
+       "  from the command line; a line end at its end is not part of it. IN and\n"
+       "  OUT may be \"-\" (standard input and output). The file is worked through\n"
+       "  in pieces, in constant memory, with a progress bar on a terminal from\n"
+       "  64 MiB.\n"
        "  --mode    the chaining of blocks (required)\n"
        "  --iv HEX  the initial chain block, 16 hex digits (default zero)\n"
        "  --pad     PKCS#7 padding, so that any length can be encrypted\n",
@@ -395,114 +407,136 @@ const std::vector<Command>& commands() {
       {"charmap", "convert text between Mac and Windows character sets",
        "usage: zrutil charmap mac2win|win2mac --codepage 1250|1251|1252 IN OUT\n"
        "  Converts each byte of IN (\"-\": standard input) into OUT (\"-\": standard\n"
-       "  output). --codepage, the Windows code page paired with the Mac set, is required.\n"
-       "  Characters the other set lacks become a look-alike or '?'; standard error names\n"
-       "  them (their codes in IN, with counts).\n",
+       "  output). --codepage, the Windows code page paired with the Mac set, is\n"
+       "  required. Characters the other set lacks become a look-alike or '?';\n"
+       "  standard error names them (their codes in IN, with counts).\n",
        runCharmap},
       {"xls", "write a CSV file as a spreadsheet of labels",
        "usage: zrutil xls [--delimiter C] [--truncate] CSV OUT\n"
-       "  Each field of each line of CSV (\"-\": standard input; a UTF-8 byte order mark is\n"
-       "  skipped) becomes a text label of OUT (\"-\": standard output).\n"
-       "  --delimiter C  the field separator: one character, or tab (default ',')\n"
-       "  --truncate     cuts lines past 256 fields and fields past 255 bytes, which a\n"
-       "                 sheet cannot hold; without it such a file is refused (status 1).\n"
-       "                 Either way standard error names what is cut\n",
+       "  Each field of each line of CSV (\"-\": standard input; a UTF-8 byte\n"
+       "  order mark is skipped) becomes a text label of OUT (\"-\": standard\n"
+       "  output).\n"
+       "  --delimiter C  the field separator: one character, or tab (default\n"
+       "                 ',')\n"
+       "  --truncate     cuts lines past 256 fields and fields past 255 bytes,\n"
+       "                 which a sheet cannot hold; without it such a file is\n"
+       "                 refused (status 1). Either way standard error names\n"
+       "                 what is cut\n",
        runXls},
       {"curve", "evaluate a transfer curve",
        "usage: zrutil curve eval --type cubic|line|smooth --points \"x,y[,s] ...\"\n"
        "       [--json] X...\n"
-       "  Points and values are fractions of the range 0..1, the points in increasing x;\n"
-       "  s is the smoothness of a point of a smooth curve (0..1). An X outside the\n"
-       "  points' range gives 0, as the curve defines it. Numbers use '.' in every locale.\n"
+       "  Points and values are fractions of the range 0..1, the points in\n"
+       "  increasing x; s is the smoothness of a point of a smooth curve (0..1).\n"
+       "  An X outside the points' range gives 0, as the curve defines it.\n"
+       "  Numbers use '.' in every locale.\n"
        "  --type  the kind of curve (required)\n",
        runCurve},
       {"log", "write a line into the shared log",
        "usage: zrutil log [--level E|I] [--source NAME] MESSAGE...\n"
-       "  Appends one line to the application directory's Temp/kxLog.log, as the library's\n"
-       "  KX_LOG does (level I and source \"zrutil\" unless given); the words of MESSAGE are\n"
-       "  joined by blanks. Fails (status 1, the reason on standard error) when the line was\n"
-       "  not written: the Temp folder is missing, the log is a folder or a symbolic link, the\n"
-       "  disk is full, or the log's mutex cannot be taken.\n",
+       "  Appends one line to the application directory's Temp/kxLog.log, as the\n"
+       "  library's KX_LOG does (level I and source \"zrutil\" unless given); the\n"
+       "  words of MESSAGE are joined by blanks. Fails (status 1, the reason on\n"
+       "  standard error) when the line was not written: the Temp folder is\n"
+       "  missing, the log is a folder or a symbolic link, the disk is full, or\n"
+       "  the log's mutex cannot be taken. Control characters of MESSAGE and\n"
+       "  NAME are written as escapes (\\n, \\t, \\x1b), so that each message\n"
+       "  stays one line of the log.\n",
        runLog},
       {"sysinfo", "the system information block of the log",
-       "usage: zrutil sysinfo\n"
-       "  Prints the block that heads every new log file: processors, kernel version, memory,\n"
-       "  and the mounted local file systems with their free and total bytes.\n",
+       "usage: zrutil sysinfo [--json]\n"
+       "  Prints the block that heads every new log file: processors, kernel\n"
+       "  version, memory, and the mounted local file systems with their free\n"
+       "  and total bytes. --json prints the same as one document.\n",
        runSysinfo},
       {"devices", "the USB output devices present",
        "usage: zrutil devices [--json]\n"
-       "  Lists the device paths the library finds, as `usb:PATH` targets take them: first the\n"
-       "  devices a udev rule tags with ZRUTIL_DEVICE=1 (type tagged), then the printer-class\n"
-       "  devices /dev/usb/lp* (type printer); with the maker, model, serial number and USB id\n"
-       "  udev knows. Opening a printer needs membership of its group (lp).\n",
+       "  Lists the device paths the library finds, as `usb:PATH` targets take\n"
+       "  them: first the devices a udev rule tags with ZRUTIL_DEVICE=1 (type\n"
+       "  tagged), then the printer-class devices /dev/usb/lp* (type printer);\n"
+       "  with the maker, model, serial number and USB id udev knows. Opening a\n"
+       "  printer needs membership of its group (lp).\n",
        runDevices},
       {"send", "send files to a device as the print server does",
        "usage: zrutil send [--timeout SECONDS] [--read N] [--json] TARGET FILE...\n"
-       "  Sends each FILE over a connection of its own to TARGET, tcp://HOST:PORT (HOST a name,\n"
-       "  an IPv4 address or an IPv6 address in brackets: tcp://[fe80::1]:9100), and prints\n"
-       "  what was sent. A failure names the socket error in words and its Windows number, as\n"
-       "  the print server logs it: \"connection refused (10061)\". TARGET usb:PATH sends\n"
-       "  through the USB device at PATH (usb:/dev/usb/lp0; usb: alone for the only device, see\n"
-       "  zrutil devices), all files over one opening. Every FILE must be readable before\n"
-       "  the first is sent. Files of 64 MiB and more show a progress bar on standard error\n"
-       "  when it is a terminal. --json prints one document at the end (tcp only).\n"
-       "  --timeout SECONDS  the limit of the connect and of each wait to send or read\n"
-       "                     (default 30)\n"
-       "  --read N           after each file, prints up to N bytes of the device's answer\n"
-       "                     (tcp only)\n",
+       "  Sends each FILE over a connection of its own to TARGET,\n"
+       "  tcp://HOST:PORT (HOST a name, an IPv4 address or an IPv6 address in\n"
+       "  brackets: tcp://[fe80::1]:9100), and prints what was sent. A failure\n"
+       "  names the socket error in words and its Windows number, as the print\n"
+       "  server logs it: \"connection refused (10061)\". TARGET usb:PATH sends\n"
+       "  through the USB device at PATH (usb:/dev/usb/lp0; usb: alone for the\n"
+       "  only device, see zrutil devices), all files over one opening. Every\n"
+       "  FILE must be readable before the first is sent; \"-\" (once) is\n"
+       "  standard input. Files of 64 MiB and more show a progress bar on\n"
+       "  standard error when it is a terminal. --json prints one document at\n"
+       "  the end (tcp only).\n"
+       "  --timeout SECONDS  the limit of the connect and of each wait to send\n"
+       "                     or read (default 30)\n"
+       "  --read N           after each file, prints up to N bytes of the\n"
+       "                     device's answer (tcp only)\n",
        runSend},
       {"receive", "a sink that stores what senders send, for trying a set-up",
        "usage: zrutil receive --port PORT --out DIR [--bind ADDRESS] [--count N]\n"
        "                      [--idle SECONDS] [--reply TEXT] [--json]\n"
-       "  Listens on PORT (0: a free one; the line \"listening on ADDRESS:PORT\" tells which)\n"
-       "  and stores the bytes of each connection in a new file of DIR numbered in arrival\n"
-       "  order after those already there (000001.prn, 000002.prn, ...; after 999999.prn\n"
-       "  from 000001 again, skipping names that are taken). While bytes arrive the file is\n"
-       "  .NNNNNN.prn.part; it becomes NNNNNN.prn when the sender ends the connection, and\n"
-       "  NNNNNN.prn.interrupted when it ends otherwise (a reset, --idle, a stop), so that\n"
-       "  a folder watcher sees only whole jobs. By default it\n"
-       "  listens on every IPv4 address of the machine, so other machines can send to it;\n"
-       "  --bind 127.0.0.1 keeps it on this machine. Up to 64 connections are served at once,\n"
-       "  so a silent sender holds no other off; further ones wait to be accepted. Each\n"
-       "  file's line, \"PATH: N bytes from ADDRESS\", is printed as its connection ends,\n"
-       "  with \", interrupted: REASON\" when the sender did not end it. Stops after N\n"
-       "  connections have been served with --count, or at SIGINT or SIGTERM (status 0):\n"
-       "  the open connections end, keeping what they sent. A file that cannot be written\n"
-       "  ends them the same way, with status 1.\n"
-       "  --bind ADDRESS    the address to listen on (default 0.0.0.0: every IPv4 address)\n"
-       "  --idle SECONDS    ends a connection that sends nothing for that long, keeping what\n"
-       "                    it sent (default 60)\n"
-       "  --reply TEXT      sent to each sender as it connects, as a device's greeting; a\n"
-       "                    sender that does not read it holds no other off\n"
+       "  Listens on PORT (0: a free one; the line \"listening on ADDRESS:PORT\"\n"
+       "  tells which) and stores the bytes of each connection in a new file of\n"
+       "  DIR numbered in arrival order after those already there (000001.prn,\n"
+       "  000002.prn, ...; after 999999.prn from 000001 again, skipping names\n"
+       "  that are taken). While bytes arrive the file is .NNNNNN.prn.part; it\n"
+       "  becomes NNNNNN.prn when the sender ends the connection, and\n"
+       "  NNNNNN.prn.interrupted when it ends otherwise (a reset, --idle, a\n"
+       "  stop), so that a folder watcher sees only whole jobs. By default it\n"
+       "  listens on every IPv4 address of the machine, so other machines can\n"
+       "  send to it; --bind 127.0.0.1 keeps it on this machine. Up to 64\n"
+       "  connections are served at once, so a silent sender holds no other off;\n"
+       "  further ones wait to be accepted. Each file's line,\n"
+       "    PATH: N bytes from ADDRESS\n"
+       "  is printed as its connection ends, with \", interrupted: REASON\" when\n"
+       "  the sender did not end it. Stops after N connections have been served\n"
+       "  with --count, or at SIGINT or SIGTERM (status 0): the open connections\n"
+       "  end, keeping what they sent. A file that cannot be written ends them\n"
+       "  the same way, with status 1.\n"
+       "  --bind ADDRESS    the address to listen on (default 0.0.0.0: every\n"
+       "                    IPv4 address)\n"
+       "  --idle SECONDS    ends a connection that sends nothing for that long,\n"
+       "                    keeping what it sent (default 60)\n"
+       "  --reply TEXT      sent to each sender as it connects, as a device's\n"
+       "                    greeting; a sender that does not read it holds no\n"
+       "                    other off\n"
        "  --json            each line a JSON object (JSON Lines)\n",
        runReceive},
       {"colors", "the named inks: built in and from Colors.ini",
        "usage: zrutil colors [--json]\n"
-       "  Lists each ink's index, name and display colour (0xBBGGRR): the built-in table, then\n"
-       "  the entries of AppData/Colors.ini under the application folder ($ZRUTIL_APPDIR, else\n"
-       "  the parent of the library's folder) with their two further numbers.\n",
+       "  Lists each ink's index, name and display colour (0xBBGGRR): the\n"
+       "  built-in table, then the entries of AppData/Colors.ini under the\n"
+       "  application folder ($ZRUTIL_APPDIR, else the parent of the library's\n"
+       "  folder) with their two further numbers.\n",
        runColors},
       {"language", "the user-interface language lookups",
        "usage: zrutil language [--json]\n"
-       "  The application language (the language libAppLoc.so declares, found on the library\n"
-       "  search path; 1033 without one), its short and three-letter codes, its language and\n"
-       "  base folders, whether it is a double-byte language, and the language of\n"
-       "  Program(x64)/libZRUtilLoc.so under the application folder.\n",
+       "  The application language (the language libAppLoc.so declares, found on\n"
+       "  the library search path; 1033 without one), its short and three-letter\n"
+       "  codes, its language and base folders, whether it is a double-byte\n"
+       "  language, and the language of Program(x64)/libZRUtilLoc.so under the\n"
+       "  application folder.\n",
        runLanguage},
       {"unzip", "unpack a zip archive into a folder",
-       "usage: zrutil unzip ZIP DIR\n"
-       "  ZIP \"-\" is standard input.\n"
-       "  Unpacks every entry of ZIP into DIR (made when missing) as the library's hosts unpack\n"
-       "  downloaded updates: sub-folders are made, existing files replaced. Entries with an\n"
-       "  absolute name, a \"..\" component or a symbolic link on their way, link entries and\n"
-       "  damaged data are refused and named on standard error; the rest still unpacks, and\n"
-       "  the status is then 1. Names from Windows ('\\' separators, code page 437) become\n"
-       "  folders and UTF-8 names.\n",
+       "usage: zrutil unzip [--json] ZIP DIR\n"
+       "  ZIP \"-\" is standard input. Unpacks every entry of ZIP into DIR (made\n"
+       "  when missing) as the library's hosts unpack downloaded updates:\n"
+       "  sub-folders are made, existing files replaced. Entries with an\n"
+       "  absolute name, a \"..\" component or a symbolic link on their way, link\n"
+       "  entries and damaged data are refused and named on standard error; the\n"
+       "  rest still unpacks, and the status is then 1. Names from Windows ('\\'\n"
+       "  separators, code page 437) become folders and UTF-8 names. --json\n"
+       "  prints one document: the archive, the folder, whether every entry was\n"
+       "  unpacked (\"complete\") and each problem.\n",
        runUnzip},
       {"uuid", "new random identifiers",
        "usage: zrutil uuid [-n N] [--json]\n"
-       "  Prints a new random (version 4) UUID in lower case, as the library's ZRGenerateID\n"
-       "  makes them for documents and jobs; -n N prints N of them (1 to 1000000), one a line.\n",
+       "  Prints a new random (version 4) UUID in lower case, as the library's\n"
+       "  ZRGenerateID makes them for documents and jobs; -n N prints N of them\n"
+       "  (1 to 1000000), one a line.\n",
        runUuid},
   };
   return table;

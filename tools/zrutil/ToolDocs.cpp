@@ -73,6 +73,22 @@ CommandWords commandWords(const Command& command) {
     if (std::find(words.options.begin(), words.options.end(), option) == words.options.end()) {
       words.options.push_back(option);
     }
+    // Its values, when the help lists them after it: "--mode ecb|cbc|cfb".
+    if (end < usage.size() && usage[end] == ' ' && !words.values.count(option)) {
+      const size_t from = end + 1;
+      size_t to = from;
+      while (to < usage.size() && (std::isalnum(static_cast<unsigned char>(usage[to])) ||
+                                   usage[to] == '|' || usage[to] == '-')) {
+        ++to;
+      }
+      const std::string list = usage.substr(from, to - from);
+      if (list.find('|') != std::string::npos && list.front() != '|' && list.back() != '|') {
+        std::istringstream parts(list);
+        std::vector<std::string> values;
+        for (std::string part; std::getline(parts, part, '|');) values.push_back(part);
+        words.values[option] = values;
+      }
+    }
   }
   words.options.push_back("--help");
   return words;
@@ -138,11 +154,11 @@ std::string manPage(const std::string& version) {
   out += ".SH EXAMPLES\n";
   out += ".nf\n";
   out += "zrutil md5 job.ps > job.md5 && zrutil md5 \\-\\-check job.md5\n";
-  out +=
-      "zrutil blowfish encrypt \\-\\-mode cbc \\-\\-key\\-file key.txt \\-\\-pad in.bin \\- | nc "
-      "printer 9100\n";
+  out += "zrutil blowfish encrypt \\-\\-mode cbc \\-\\-key\\-file key.txt \\-\\-pad \\e\n";
+  out += "    in.bin \\- | nc printer 9100\n";
   out += "zrutil receive \\-\\-port 9100 \\-\\-out /srv/hot \\-\\-json\n";
-  out += "zrutil prefs export AMySettings \\- \\-\\-app Acme \\-\\-profile Designer > item.bin\n";
+  out += "zrutil prefs export AMySettings \\- \\-\\-app Acme \\-\\-profile Designer \\e\n";
+  out += "    > item.bin\n";
   out += "zrutil xls \\-\\-delimiter \\(aq;\\(aq jobs.csv jobs.xls\n";
   out += ".fi\n";
   out += ".SH EXIT STATUS\n";
@@ -157,10 +173,10 @@ std::string bashCompletion() {
   for (const Command& c : commands()) names.push_back(c.name);
   std::string out;
   out += "# bash completion for zrutil, written by `zrutil help --completion` from the tool's\n";
-  out += "# command table: commands, then each command's actions and options; file names\n";
-  out += "# elsewhere.\n";
+  out += "# command table: commands, then each command's actions and options, and the values\n";
+  out += "# of the options that list theirs; file names elsewhere.\n";
   out += "_zrutil() {\n";
-  out += "  local cur=${COMP_WORDS[COMP_CWORD]}\n";
+  out += "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n";
   out += "  local commands=\"" + join(names) + "\"\n";
   out += "  local words=\"\"\n";
   out += "  if ((COMP_CWORD == 1)); then\n";
@@ -171,13 +187,20 @@ std::string bashCompletion() {
   for (const Command& c : commands()) {
     const CommandWords w = commandWords(c);
     out += "      " + std::string(c.name) + ")\n";
-    out += "        if [[ $cur == -* ]]; then\n";
-    out += "          words=\"" + join(w.options) + "\"\n";
-    if (!w.actions.empty()) {
-      out += "        elif ((COMP_CWORD == 2)); then\n";
-      out += "          words=\"" + join(w.actions) + "\"\n";
+    // The word after an option that takes one of a few values: those values.
+    out += "        case $prev in\n";
+    for (const auto& [option, values] : w.values) {
+      out += "          " + option + ") words=\"" + join(values) + "\" ;;\n";
     }
-    out += "        fi ;;\n";
+    out += "          *)\n";
+    out += "            if [[ $cur == -* ]]; then\n";
+    out += "              words=\"" + join(w.options) + "\"\n";
+    if (!w.actions.empty()) {
+      out += "            elif ((COMP_CWORD == 2)); then\n";
+      out += "              words=\"" + join(w.actions) + "\"\n";
+    }
+    out += "            fi ;;\n";
+    out += "        esac ;;\n";
   }
   out += "    esac\n";
   out += "  fi\n";

@@ -5,6 +5,7 @@
 //   std::fputs(tool::manPage("0.1.0").c_str(), stdout);   // zrutil(1) as roff
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 
 namespace tool {
 
-/// The words a command takes first (its actions, "list|show" in its synopsis) and the options
-/// its help names ("--json"; every command also takes --help), in their order.
+/// The words a command takes first (its actions, "list|show" in its synopsis), the options
+/// its help names ("--json"; every command also takes --help), in their order, and the values
+/// of the options whose help lists them ("--mode ecb|cbc|cfb").
 struct CommandWords {
   std::vector<std::string> actions;
   std::vector<std::string> options;
+  std::map<std::string, std::vector<std::string>> values;
 };
 CommandWords commandWords(const Command& command);
 
@@ -24,8 +27,8 @@ CommandWords commandWords(const Command& command);
 /// help text.
 std::string manPage(const std::string& version);
 
-/// A bash completion script for zrutil: commands, then each command's actions and options;
-/// file names elsewhere.
+/// A bash completion script for zrutil: commands, then each command's actions and options, and
+/// the values of an option that lists them; file names elsewhere.
 std::string bashCompletion();
 
 }  // namespace tool

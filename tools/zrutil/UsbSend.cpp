@@ -86,8 +86,11 @@ int sendUsb(const std::string& target, const std::vector<std::string>& files,
   }
   std::vector<char> block(kBlock);
   for (const std::string& file : files) {
-    FILE* f = std::fopen(file.c_str(), "rb");
+    FILE* f = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
     if (!f) return fail(file, std::strerror(errno));
+    const auto closeInput = [f] {
+      if (f != stdin) std::fclose(f);
+    };
     struct stat st {};
     const unsigned long long total = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)
                                          ? static_cast<unsigned long long>(st.st_size)
@@ -99,7 +102,7 @@ int sendUsb(const std::string& target, const std::vector<std::string>& files,
       const unsigned long sent = usb.sendToPort(block.data(), n);
       done += sent;
       if (sent < n) {
-        std::fclose(f);
+        closeInput();
         return fail(
             path, file + ": " +
                       describeShortSend(usb.getLastError(), done, total ? total : done + n - sent));
@@ -108,7 +111,7 @@ int sendUsb(const std::string& target, const std::vector<std::string>& files,
     }
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
-    std::fclose(f);
+    closeInput();
     if (failed) return fail(file, std::strerror(err));
   }
   return kOk;

@@ -5,10 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ErrorLineMessageBoxPresenter.h"
 #include "Tool.h"
+#include "ToolDiagnosticSink.h"
 #include "ToolDocs.h"
 #include "zrutil/platform/os/Library.h"
 #include "zrutil/platform/win/CException.h"
@@ -90,6 +93,13 @@ int dispatch(int argc, char** argv) {
     return tool::kUsage;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
+  // A box the library raises is one error line, answered with its default button, not the
+  // transcript the library's console presenter writes for a host without a display.
+  zr::platform::MessageBoxPresenter::install(
+      std::make_shared<tool::ErrorLineMessageBoxPresenter>());
+  // The library's diagnostics on standard error, but for the shared log's notice of a missing
+  // folder: an installed tool's application directory has none (see ToolDiagnosticSink).
+  zr::platform::DiagnosticSink::install(std::make_shared<tool::ToolDiagnosticSink>());
   for (const tool::Command& c : tool::commands()) {
     if (cmd != c.name) continue;
     try {

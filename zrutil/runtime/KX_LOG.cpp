@@ -11,10 +11,12 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "zrutil/archive/AFilePath.h"
+#include "zrutil/platform/base/Diagnostics.h"
 #include "zrutil/platform/os/AppendFile.h"
 #include "zrutil/platform/os/CalendarTime.h"
 #include "zrutil/platform/os/FileSystem.h"
@@ -112,7 +114,7 @@ std::string sysInfoText() {
     appendf(s, "  SpaceAvail: %llu\r\n", v.avail);
     appendf(s, "  SpaceTotal: %llu\r\n", v.total);
   }
-  s += "Time            | Level | Line | Thread ID | Process ID | Message\r\n";
+  s += "Time            | Level | Line | Thread ID | Process ID | Source | Message\r\n";
   return s;
 }
 
@@ -256,9 +258,48 @@ void renameFull(const std::string& dir, const std::string& path, const std::tm& 
   }
 }
 
+// Writes the control characters of line[from..] as visible escapes (\n, \r, \t, else \x1b with
+// two hex digits), so that a message or a source name holding a line end stays on its own line and
+// cannot pass for a line of its own. Backslashes stay as they are: Windows paths are common in
+// messages, and no escape can make a second line.
+void escapeControls(std::string& line, size_t from) {
+  const auto isControl = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  };
+  const auto first = std::find_if(line.begin() + static_cast<long>(from), line.end(), isControl);
+  if (first == line.end()) return;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped(line.begin(), first);
+  escaped.reserve(line.size() + 16);
+  for (auto it = first; it != line.end(); ++it) {
+    const auto u = static_cast<unsigned char>(*it);
+    if (!isControl(*it)) {
+      escaped += *it;
+    } else if (u == '\n') {
+      escaped += "\\n";
+    } else if (u == '\r') {
+      escaped += "\\r";
+    } else if (u == '\t') {
+      escaped += "\\t";
+    } else {
+      escaped += "\\x";
+      escaped += kHex[u >> 4];
+      escaped += kHex[u & 15];
+    }
+  }
+  line.swap(escaped);
+}
+
+// The log folders whose loss (missing, or not a real folder) has been reported and that no line
+// has been written into since: a lost folder is reported once, not once per line. Used under the
+// log's mutex.
+std::set<std::string> g_lostFolders;
+
 // Log's work while the mutex is held; every failure drops the message. 0 when the line was
-// written, else why not (an errno value).
-int writeLine(const Pending& p, const char* fmt, va_list args) {
+// written, else why not (an errno value). `lost` is set to the log's folder when the line is the
+// first one dropped because that folder is missing or is not a folder.
+int writeLine(const Pending& p, const char* fmt, va_list args, std::string& lost) {
   const LocalNow now = localNow();
   // "HH:MM:SS:mmm | L | line | thread | process | ", written out by hand: this is a log line's
   // commonest cost after its system calls.
@@ -288,6 +329,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
   line += sourceName(p.file);
   line += " |";
   zr::detail::appendFormatted(line, fmt, args);
+  escapeControls(line, static_cast<size_t>(at - head));
   line += "\r\n";
 
   const LogPaths& paths = logPaths();
@@ -298,9 +340,14 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
   if (err == ENOENT) {
     // A new log is made only in a real folder, never through a symbolic link.
     FileSystem::EntryType type;
-    if (!FileSystem::entryType(dir, type)) return ENOENT;
-    if (type != FileSystem::EntryType::Directory) return ENOTDIR;
-    err = file.open(path, true);
+    if (!FileSystem::entryType(dir, type)) {
+      err = ENOENT;
+    } else if (type != FileSystem::EntryType::Directory) {
+      err = ENOTDIR;
+    } else {
+      err = file.open(path, true);
+    }
+    if ((err == ENOENT || err == ENOTDIR) && g_lostFolders.insert(dir).second) lost = dir;
   }
   if (err != 0) return err;
   if (file.size() > kRotateAbove) {
@@ -314,6 +361,7 @@ int writeLine(const Pending& p, const char* fmt, va_list args) {
   if (file.size() == 0) line.insert(0, currentSysInfo());
   err = file.append(line.data(), line.size());
   const int closed = file.close();
+  if (err == 0 && !g_lostFolders.empty()) g_lostFolders.erase(dir);  // found again
   return err != 0 ? err : closed;
 }
 
@@ -360,8 +408,9 @@ void KX_LOG::Log(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   int err = 0;
+  std::string lost;
   try {
-    err = writeLine(p, fmt, args);
+    err = writeLine(p, fmt, args, lost);
   } catch (...) {
     // Out of memory while building the line: the message is dropped like any other failure.
     err = ENOMEM;
@@ -369,6 +418,16 @@ void KX_LOG::Log(const char* fmt, ...) {
   va_end(args);
   logMutex().unlock();
   t_lastError = err;
+  // Told once the mutex is free, so that a sink that logs does not wait for itself.
+  if (!lost.empty()) {
+    try {
+      zr::platform::DiagnosticSink::report(
+          "KX_LOG: " + lost + (err == ENOTDIR ? " is not a folder" : " is missing") +
+          "; the shared log's lines are dropped until it is a folder");
+    } catch (...) {
+      // Out of memory for the line: the report is lost, the log goes on.
+    }
+  }
 }
 
 int KX_LOG::LastError() {

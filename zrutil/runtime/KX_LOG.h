@@ -17,10 +17,15 @@
 /// named mutex "KX_LOG" (shared by the user's processes, released when its holder dies) and Log
 /// releases it. The object KXLogHelper returns releases it too when it goes without its Log
 /// having run: an argument of the Log call that throws leaves no other process waiting. Nothing
-/// here throws or reports an error: when the Temp folder is missing, cannot be written or is
-/// full, or kxLog.log is a symbolic link, the message is dropped; a missing log is never created
-/// through a Temp folder that is a symbolic link. A new log file is readable by its owner only
-/// (mode 0600): lines name files, jobs and hosts.
+/// here throws: when the Temp folder is missing, cannot be written or is full, or kxLog.log is a
+/// symbolic link, the message is dropped; a missing log is never created through a Temp folder
+/// that is a symbolic link. The first line dropped because the Temp folder is missing (or is not
+/// a folder) is told once through zr::platform::DiagnosticSink, per process and folder, in a
+/// line that begins with "KX_LOG: " and names the folder; once a line has been written there
+/// again, a later loss is told again. A new log file is readable by
+/// its owner only (mode 0600): lines name files, jobs and hosts. Control characters of the
+/// source name and the message are written as escapes (`\n`, `\r`, `\t`, `\x1b`), so that one Log
+/// call is one line of the file whatever its message holds.
 /// \ingroup layer_runtime
 class ZR_API KX_LOG {
  public:
@@ -37,6 +42,9 @@ class ZR_API KX_LOG {
 
   /// Writes one line, "HH:MM:SS:mmm | level | line | thread id | process id | source |"
   /// followed by the message formatted with printf rules and "\r\n", then releases the mutex.
+  /// A control character of the source or the message is written as an escape: a line feed as
+  /// the two characters `\n`, a carriage return `\r`, a tab `\t`, any other (and DEL) as `\x`
+  /// and two lower-case hex digits; a backslash is written as it is.
   /// The source is the text after the last '/' or '\' of the name KXLogHelper got. Must follow
   /// KXLogHelper on the same thread; a Log without one writes nothing. Helper and Log calls may
   /// nest (a message argument that logs itself): each Log writes with the values of its own
@@ -70,7 +78,7 @@ class ZR_API KX_LOG {
   ///                                      only when /proc/meminfo can be read)
   ///   "Drives", then per mounted local file system, in the mount table's order:
   ///   "  Name: %s" (its mount point), "  SpaceAvail: %llu", "  SpaceTotal: %llu" (bytes)
-  ///   "Time            | Level | Line | Thread ID | Process ID | Message"
+  ///   "Time            | Level | Line | Thread ID | Process ID | Source | Message"
   /// \endcode
   static void WriteSysInfo(FILE* file);
 

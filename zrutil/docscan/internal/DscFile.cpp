@@ -28,7 +28,7 @@ void DscFile::setReadAheadAllowed(bool allowed) {
   readAheadAllowed.store(allowed);
 }
 
-DscFile::DscFile() = default;
+DscFile::DscFile() : m_search(&lineSearch()) {}
 
 DscFile::~DscFile() {
   close();
@@ -205,12 +205,12 @@ bool DscFile::nextLine(const char*& line, int& length) {
     // The section's first byte stands at a line start whatever precedes it.
     const bool sectionStart = blockStart + m_cur == m_sectionOffset;
     const char before = sectionStart ? '\n' : m_cur > 0 ? m_block[m_cur - 1] : m_prevChar;
-    const int i = commentStart(m_block, m_cur, m_end, before);
+    const int i = m_search->commentStart(m_block, m_cur, m_end, before);
     if (i >= m_end) {
       m_cur = m_end;
       continue;
     }
-    const int j = lineEnd(m_block, i + 1, m_end);
+    const int j = m_search->lineEnd(m_block, i + 1, m_end);
     m_linePos = blockStart + i - m_sectionOffset;
     if (j < m_end) {
       line = m_block + i;

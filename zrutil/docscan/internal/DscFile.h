@@ -20,6 +20,7 @@
 namespace zr::detail {
 
 class DscReadAhead;
+struct LineSearch;
 
 /// Not thread-safe: one reader belongs to one scan. Positions are offsets from the start of the
 /// PostScript section set with setSection. Never reads outside [offset, offset + length) of that
@@ -95,7 +96,9 @@ class ZR_API DscFile {
   int64_t m_windowStart = -1;           // file offset of m_window[0] (a block start), -1: none
   int m_windowBytes = 0;                // bytes held in m_window
   int m_windowsRead = 0;                // windows read since open: the read-ahead starts at 2
-  std::unique_ptr<DscReadAhead> m_readAhead;  // reads windows ahead on a file of several
+  std::unique_ptr<DscReadAhead> m_readAhead;
+  const LineSearch* m_search;  // the line searches in the widest vectors the processor has  //
+                               // reads windows ahead on a file of several
   char m_carry[kCarrySize];
   int64_t m_linePos = 0;
   int64_t m_sectionOffset = 0;

@@ -73,8 +73,9 @@ bool DscReadAhead::take(int64_t offset, const char*& data, int64_t& start, int& 
       data = found->data.get();
       start = found->start;
       bytes = found->bytes;
+      const bool wake = readerWaiting_;
       lock.unlock();
-      readerWake_.notify_one();  // a slot may have come free
+      if (wake) readerWake_.notify_one();  // a slot has come free
       return true;
     }
     if (!coming) {
@@ -87,7 +88,22 @@ bool DscReadAhead::take(int64_t offset, const char*& data, int64_t& start, int& 
       if (atEnd) return false;
       readerWake_.notify_one();
     }
-    scannerWake_.wait(lock);
+    // The window comes in a few microseconds as a rule: waiting for it on the processor is
+    // cheaper than going to sleep and being woken (two switches of thread for every window).
+    const uint64_t seen = published_.load(std::memory_order_relaxed);
+    lock.unlock();
+    for (int spin = 0; spin < kSpins && published_.load(std::memory_order_acquire) == seen;
+         ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+    if (published_.load(std::memory_order_relaxed) == seen) {
+      scannerWaiting_ = true;
+      scannerWake_.wait(lock);
+      scannerWaiting_ = false;
+    }
   }
 }
 
@@ -95,6 +111,7 @@ void DscReadAhead::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Slot* slot = nullptr;
+    readerWaiting_ = true;
     readerWake_.wait(lock, [&] {
       if (stop_) return true;
       if (next_ < 0 || next_ >= end_) return false;
@@ -106,6 +123,7 @@ void DscReadAhead::run() {
       }
       return false;
     });
+    readerWaiting_ = false;
     if (stop_) return;
     slot->state = State::filling;
     slot->start = next_;
@@ -134,7 +152,8 @@ void DscReadAhead::run() {
       slot->state = State::ready;
       next_ = after;
     }
-    scannerWake_.notify_one();
+    published_.fetch_add(1, std::memory_order_release);
+    if (scannerWaiting_) scannerWake_.notify_one();
   }
 }
 

@@ -10,6 +10,7 @@
 //   while (ahead.take(want, data, start, bytes)) { ... scan; want = where the scan goes next ... }
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,12 @@ class DscReadAhead {
   uint64_t generation_ = 0;
   uint64_t fills_ = 0;
   bool stop_ = false;
+  bool readerWaiting_ = false;   // the reader sleeps on readerWake_
+  bool scannerWaiting_ = false;  // the scanner sleeps on scannerWake_
+  // Windows made ready (or dropped) so far: the scanner waits for it to change, spinning for a
+  // while before it sleeps.
+  std::atomic<uint64_t> published_{0};
+  static constexpr int kSpins = 20000;
   std::thread thread_;  // last: started when everything above exists
 };
 

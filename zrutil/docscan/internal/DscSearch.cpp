@@ -86,18 +86,113 @@ __attribute__((target("avx512f,avx512bw"))) int dataCommentAvx512(const char* bl
   }
   return dataCommentAvx2(block, i, end);
 }
+
+__attribute__((target("avx2"))) int commentStartAvx2(const char* block, int from, int end,
+                                                     char before) {
+  if (from >= end) return end;
+  if (block[from] == '%' && isLineEnd(before)) return from;
+  int i = from + 1;
+  const __m256i percent = _mm256_set1_epi8('%');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (; end - i >= 32; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i - 1));
+    const __m256i starts =
+        _mm256_or_si256(_mm256_cmpeq_epi8(prev, cr), _mm256_cmpeq_epi8(prev, lf));
+    const unsigned hits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, percent), starts)));
+    if (hits != 0) return i + __builtin_ctz(hits);
+  }
+  return commentStart(block, i, end, block[i - 1]);
+}
+
+__attribute__((target("avx2"))) int lineEndAvx2(const char* block, int from, int end) {
+  int i = from;
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (; end - i >= 32; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+    const unsigned hits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))));
+    if (hits != 0) return i + __builtin_ctz(hits);
+  }
+  return lineEnd(block, i, end);
+}
+
+__attribute__((target("avx512f,avx512bw"))) int commentStartAvx512(const char* block, int from,
+                                                                   int end, char before) {
+  if (from >= end) return end;
+  if (block[from] == '%' && isLineEnd(before)) return from;
+  int i = from + 1;
+  const __m512i percent = _mm512_set1_epi8('%');
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i lf = _mm512_set1_epi8('\n');
+  for (; end - i >= 64; i += 64) {
+    const __m512i v = _mm512_loadu_si512(block + i);
+    const __m512i prev = _mm512_loadu_si512(block + i - 1);
+    const __mmask64 hits = (_mm512_cmpeq_epi8_mask(prev, cr) | _mm512_cmpeq_epi8_mask(prev, lf)) &
+                           _mm512_cmpeq_epi8_mask(v, percent);
+    if (hits != 0) return i + __builtin_ctzll(hits);
+  }
+  return commentStartAvx2(block, i, end, block[i - 1]);
+}
+
+__attribute__((target("avx512f,avx512bw"))) int lineEndAvx512(const char* block, int from,
+                                                              int end) {
+  int i = from;
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i lf = _mm512_set1_epi8('\n');
+  for (; end - i >= 64; i += 64) {
+    const __m512i v = _mm512_loadu_si512(block + i);
+    const __mmask64 hits = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf);
+    if (hits != 0) return i + __builtin_ctzll(hits);
+  }
+  return lineEndAvx2(block, i, end);
+}
 #endif
+
+int commentStartSse2(const char* block, int from, int end, char before) {
+  return commentStart(block, from, end, before);
+}
+int lineEndSse2(const char* block, int from, int end) {
+  return lineEnd(block, from, end);
+}
+
+bool hasAvx512() {
+#if defined(ZR_DSC_WIDE_FORMS)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
+bool hasAvx2() {
+#if defined(ZR_DSC_WIDE_FORMS)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 using Form = int (*)(const char*, int, int);
 
 Form chooseForm() {
 #if defined(ZR_DSC_WIDE_FORMS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f"))
-    return dataCommentAvx512;
-  if (__builtin_cpu_supports("avx2")) return dataCommentAvx2;
+  if (hasAvx512()) return dataCommentAvx512;
+  if (hasAvx2()) return dataCommentAvx2;
 #endif
   return dataCommentSse2;
+}
+
+LineSearch chooseLineSearch() {
+#if defined(ZR_DSC_WIDE_FORMS)
+  if (hasAvx512()) return {commentStartAvx512, lineEndAvx512};
+  if (hasAvx2()) return {commentStartAvx2, lineEndAvx2};
+#endif
+  return {commentStartSse2, lineEndSse2};
 }
 
 inline bool isBlank(char c) {
@@ -105,6 +200,11 @@ inline bool isBlank(char c) {
 }
 
 }  // namespace
+
+const LineSearch& lineSearch() {
+  static const LineSearch search = chooseLineSearch();
+  return search;
+}
 
 int dataCommentCandidate(const char* block, int from, int end, char before) {
   static const Form form = chooseForm();

@@ -59,6 +59,15 @@ inline int commentStart(const char* block, int from, int end, char before) {
   return end;
 }
 
+/// The per-line searches above in the widest vectors the processor has (AVX-512, AVX2, else
+/// the inline SSE2 forms): same arguments, same results.
+struct LineSearch {
+  int (*commentStart)(const char* block, int from, int end, char before);
+  int (*lineEnd)(const char* block, int from, int end);
+};
+/// The forms chosen for this processor, once.
+const LineSearch& lineSearch();
+
 /// Index of the first line in block[from, end) that begins with "%%B" (where the comments that
 /// declare binary data are), or `end`; `before` is the character before block[from]. Takes
 /// AVX-512, AVX2 or SSE2, whichever the processor has.

@@ -410,6 +410,25 @@ TEST_F(AUnzipTest, ArchivesThatCannotBeOpenedMakeNothing) {
   }
 }
 
+TEST_F(AUnzipTest, ProgressCountsEveryByteUpToTheTotal) {
+  const std::string zipPath = scratch.at("in.zip");
+  makeZip(zipPath, {{"a.txt", std::string(300000, 'a')}, {"d/b.txt", "bee"}, {"c.bin", ""}});
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+  AFilePath zip(AString::fromUtf8(zipPath)), dir(AString::fromUtf8(target));
+  ASSERT_EQ(
+      unZipFileUtil(zip, dir, problems, UnzipReport::silent,
+                    [&calls](uint64_t done, uint64_t total) { calls.emplace_back(done, total); }),
+      1);
+  ASSERT_GE(calls.size(), 2u);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].second, 300003u);
+    if (i > 0) {
+      EXPECT_GE(calls[i].first, calls[i - 1].first);
+    }
+  }
+  EXPECT_EQ(calls.back().first, 300003u);
+}
+
 TEST_F(AUnzipTest, SilentUnpackingShowsNoBoxAndGivesTheReasons) {
   const std::string damaged = scratch.at("damaged.zip");
   makeZip(damaged, {{"ok.txt", "fine"}, {"../out.txt", "x"}});

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "Tool.h"
 #include "ToolArgs.h"
@@ -142,7 +143,14 @@ int runUnzip(const std::vector<std::string>& args) {
         AFilePath zip(AString(utf16(zipPath))), folder(AString(utf16(dirArg)));
         AStringArray problems;
         // No message box: each problem is one error line below.
-        const bool complete = unZipFileUtil(zip, folder, problems, UnzipReport::silent) != 0;
+        std::unique_ptr<ProgressBar> bar;
+        auto progress = [&bar](uint64_t done, uint64_t total) {
+          if (!bar) bar = std::make_unique<ProgressBar>("unzip", total, true);
+          bar->update(done);
+        };
+        const bool complete =
+            unZipFileUtil(zip, folder, problems, UnzipReport::silent, progress) != 0;
+        bar.reset();  // the bar's line is cleared before the lines below
         DumpNode report("unzip", 0, false);
         report.add("zip", zipArg).add("folder", dirArg).addBool("complete", complete);
         for (int i = 0; i < problems.GetSize(); ++i) {

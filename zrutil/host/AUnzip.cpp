@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kCannotOpen = "Failed to open the zip file.";
 constexpr const char* kCannotUnzip = "Failed to unzip the downloaded file.";
 
-int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems, UnzipReport how) {
+int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems, UnzipReport how,
+          const UnzipProgress& progress) {
   const std::string zipPath = FileSystem::toNative(zip.GetFullPath().view());
   const std::string folderPath = FileSystem::toNative(folder.GetFullPath().view());
   auto report = [&](const ZipReader::Problem& problem) {
@@ -37,7 +38,7 @@ int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems, UnzipReport
   }
   // A missing folder is made here; one that cannot be made fails in unpackInto with its reason.
   if (!folder.isDirectory()) multiCreateDirectory(FileSystem::fromNative(folderPath).c_str());
-  if (!reader.unpackInto(folderPath, report)) {
+  if (!reader.unpackInto(folderPath, report, progress)) {
     if (how == UnzipReport::messageBox) ZRMessageBox(kCannotUnzip, 0);
     return 0;
   }
@@ -47,9 +48,10 @@ int unzip(AFilePath& zip, AFilePath& folder, AStringArray* problems, UnzipReport
 }  // namespace
 
 int unZipFileUtil(AFilePath& zip, AFilePath& folder) {
-  return unzip(zip, folder, nullptr, UnzipReport::messageBox);
+  return unzip(zip, folder, nullptr, UnzipReport::messageBox, {});
 }
 
-int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems, UnzipReport how) {
-  return unzip(zip, folder, &problems, how);
+int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems, UnzipReport how,
+                  const UnzipProgress& progress) {
+  return unzip(zip, folder, &problems, how, progress);
 }

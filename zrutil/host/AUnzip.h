@@ -9,6 +9,9 @@
 /// \file
 /// \ingroup layer_host
 
+#include <cstdint>
+#include <functional>
+
 #include "zrutil/archive/AFilePath.h"
 #include "zrutil/platform/base/ZRExport.h"
 
@@ -26,6 +29,9 @@ class AStringArray;
 /// message box "Failed to open the zip file." when the archive cannot be opened (nothing is
 /// made then), or "Failed to unzip the downloaded file." when any entry was not unpacked.
 ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder);
+/// Called with the bytes unpacked so far and the bytes of all entries.
+using UnzipProgress = std::function<void(uint64_t done, uint64_t total)>;
+
 /// How unZipFileUtil tells of a failure besides its result and the log.
 enum class UnzipReport {
   messageBox,  ///< a message box, as the two-argument call does (an application with a user)
@@ -35,5 +41,8 @@ enum class UnzipReport {
 /// As above; in addition each problem is appended to `problems` as one line, "ENTRY: REASON"
 /// (or just the reason for a fault of the archive or the folder). With UnzipReport::silent no
 /// message box is shown: a print server without a user unpacks this way.
+/// `progress`, when given, is told the bytes unpacked so far and those of all entries as data is
+/// written (from the calling thread), and once more at the end: for a progress bar.
 ZR_API int unZipFileUtil(AFilePath& zip, AFilePath& folder, AStringArray& problems,
-                         UnzipReport how = UnzipReport::messageBox);
+                         UnzipReport how = UnzipReport::messageBox,
+                         const UnzipProgress& progress = {});

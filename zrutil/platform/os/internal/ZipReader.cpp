@@ -221,8 +221,19 @@ bool checkLayout(unzFile zip, int fd, std::vector<std::string>& refusals) {
 // Unpacks the entries of one open archive into one folder.
 class Unpacker {
  public:
-  Unpacker(unzFile zip, int root, const ZipReader::ProblemSink& sink)
-      : m_zip(zip), m_root(root), m_sink(sink), m_buffer(kBufferSize) {}
+  Unpacker(unzFile zip, int root, const ZipReader::ProblemSink& sink,
+           const ZipReader::ProgressSink& progress, uint64_t total)
+      : m_zip(zip),
+        m_root(root),
+        m_sink(sink),
+        m_progress(progress),
+        m_total(total),
+        m_buffer(kBufferSize) {}
+
+  // Tells the progress sink what has been written so far.
+  void progressed() {
+    if (m_progress) m_progress(m_done, m_total);
+  }
 
   // Unpacks the current entry; false when it was refused or failed (and reported).
   bool unpackCurrent() {
@@ -355,6 +366,8 @@ class Unpacker {
           break;
         }
         total += static_cast<uint64_t>(rc);
+        m_done += static_cast<uint64_t>(rc);
+        progressed();
       }
       if (why.empty() && rc < 0) why = readErrorText(rc);
       const int closed = unz().unzCloseCurrentFile(m_zip);
@@ -396,6 +409,9 @@ class Unpacker {
   unzFile m_zip;
   int m_root;
   const ZipReader::ProblemSink& m_sink;
+  const ZipReader::ProgressSink& m_progress;
+  uint64_t m_total = 0;
+  uint64_t m_done = 0;
   std::vector<char> m_buffer;
 };
 
@@ -434,7 +450,25 @@ void ZipReader::close() {
   m_fd.reset();
 }
 
-bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProblem) {
+namespace {
+
+// The bytes of all entries, as the archive's directory gives them (saturated).
+uint64_t totalBytes(unzFile zip) {
+  uint64_t total = 0;
+  unz_file_info64 info;
+  std::string stored;
+  for (int rc = unz().unzGoToFirstFile(zip); rc == UNZ_OK; rc = unz().unzGoToNextFile(zip)) {
+    if (!currentEntry(zip, info, stored)) break;
+    total =
+        info.uncompressed_size > UINT64_MAX - total ? UINT64_MAX : total + info.uncompressed_size;
+  }
+  return total;
+}
+
+}  // namespace
+
+bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProblem,
+                           const ProgressSink& onProgress) {
   auto* zip = static_cast<unzFile>(m_zip);
   if (!zip) {
     if (onProblem) onProblem(Problem{"", "no archive is open"});
@@ -448,7 +482,7 @@ bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProbl
     }
     return false;
   }
-  Unpacker unpacker(zip, root.get(), onProblem);
+  Unpacker unpacker(zip, root.get(), onProblem, onProgress, onProgress ? totalBytes(zip) : 0);
   std::vector<std::string> refusals;
   if (!checkLayout(zip, m_fd.get(), refusals)) {
     unpacker.fail("", "the archive's directory is damaged");
@@ -469,6 +503,7 @@ bool ZipReader::unpackInto(const std::string& folder, const ProblemSink& onProbl
     unpacker.fail("", "the archive's directory is damaged after the last entry read");
     complete = false;
   }
+  unpacker.progressed();
   return complete;
 }
 

@@ -9,6 +9,7 @@
 //     zip.unpackInto("/srv/app", [](const auto& p) { std::fprintf(stderr, "%s\n", ...); });
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ class ZipReader {
     std::string reason;  ///< what went wrong, in words
   };
   using ProblemSink = std::function<void(const Problem&)>;
+  /// Told the bytes unpacked so far and the bytes of all entries, as data is written.
+  using ProgressSink = std::function<void(uint64_t done, uint64_t total)>;
 
   ZipReader();
   ~ZipReader();
@@ -54,7 +57,9 @@ class ZipReader {
   /// or fails its CRC leaves no file behind under its name (an existing one stays as it was).
   /// The other entries are still unpacked. True when every entry was unpacked; false (with at
   /// least one problem reported) otherwise, or when no archive is open.
-  bool unpackInto(const std::string& folder, const ProblemSink& onProblem);
+  /// `onProgress`, when given, is called as data is written (and once at the end).
+  bool unpackInto(const std::string& folder, const ProblemSink& onProblem,
+                  const ProgressSink& onProgress = {});
 
   /// The native name an entry's stored name gives: with the UTF-8 flag (general purpose bit
   /// 11) the bytes as they are, else the bytes read as code page 437 (the DOS code page that

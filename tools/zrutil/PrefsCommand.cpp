@@ -9,23 +9,6 @@ namespace tool {
 
 namespace {
 
-std::string statusText(LSTATUS status) {
-  switch (status) {
-    case ERROR_FILE_NOT_FOUND:
-      return "not found";
-    case ERROR_ACCESS_DENIED:
-      return "access denied";
-    case ERROR_BADDB:
-      return "the registry database is damaged";
-    case ERROR_CANTOPEN:
-      return "the registry database cannot be opened";
-    case ERROR_CANTWRITE:
-      return "the registry database cannot be written";
-    default:
-      return "registry status " + std::to_string(status);
-  }
-}
-
 // A registry key or value name cannot hold a backslash, and items are values below one key.
 bool validName(const std::string& name) {
   return !name.empty() && name.find('\\') == std::string::npos;
@@ -61,7 +44,7 @@ int runPrefs(const std::vector<std::string>& args) {
   LSTATUS status = verb == "import" ? RegCreateKeyEx(root, path.c_str(), 0, nullptr, 0,
                                                      KEY_ALL_ACCESS, nullptr, &key, nullptr)
                                     : RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
-  if (status != ERROR_SUCCESS) return fail(where, statusText(status));
+  if (status != ERROR_SUCCESS) return fail(where, zr::platform::registryStatusText(status));
   struct Closer {
     HKEY k;
     ~Closer() { RegCloseKey(k); }
@@ -69,9 +52,11 @@ int runPrefs(const std::vector<std::string>& args) {
 
   if (verb == "list") {
     std::vector<zr::platform::RegValueInfo> values;
-    if ((status = zr::platform::enumValues(key, values))) return fail(where, statusText(status));
+    if ((status = zr::platform::enumValues(key, values)))
+      return fail(where, zr::platform::registryStatusText(status));
     std::vector<std::u16string> sections;
-    if ((status = zr::platform::enumKeys(key, sections))) return fail(where, statusText(status));
+    if ((status = zr::platform::enumKeys(key, sections)))
+      return fail(where, zr::platform::registryStatusText(status));
     DumpNode r("preferences", 0, false);
     r.add("key", utf8(path)).add("database", zr::platform::registryPath(root));
     for (const auto& v : values) {
@@ -90,16 +75,16 @@ int runPrefs(const std::vector<std::string>& args) {
     if (bytes.size() > (64u << 20)) return fail(p[2], "more than 64 MiB do not fit an item");
     status = RegSetValueEx(key, item.c_str(), 0, REG_BINARY, bytes.data(),
                            static_cast<unsigned>(bytes.size()));
-    return status == ERROR_SUCCESS ? kOk : fail(where, statusText(status));
+    return status == ERROR_SUCCESS ? kOk : fail(where, zr::platform::registryStatusText(status));
   }
   if (verb == "delete") {
     status = RegDeleteValue(key, item.c_str());
-    return status == ERROR_SUCCESS ? kOk : fail(p[1], statusText(status));
+    return status == ERROR_SUCCESS ? kOk : fail(p[1], zr::platform::registryStatusText(status));
   }
   unsigned type = 0;
   std::vector<unsigned char> bytes;
   if ((status = zr::platform::queryValue(key, item.c_str(), type, bytes))) {
-    return fail(p[1], statusText(status));
+    return fail(p[1], zr::platform::registryStatusText(status));
   }
   if (verb == "export") {
     std::string error;

@@ -297,7 +297,7 @@ void APreferenceManager::closeItem() {
     });
     if (self->m_lastWrite != ERROR_SUCCESS) {
       reportFailure("settings item \"" + utf8(self->m_strItemName) +
-                    "\" was not saved: registry status " + std::to_string(self->m_lastWrite));
+                    "\" was not saved: " + zr::platform::registryStatusText(self->m_lastWrite));
     }
   }
   std::free(bytes);
@@ -390,8 +390,8 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
           key, std::span<const std::u16string_view>(names, withClassTable ? 2 : 1), values);
     });
     if (status != ERROR_SUCCESS) {
-      reportFailure("settings item \"" + utf8(name) + "\" could not be read: registry status " +
-                    std::to_string(status));
+      reportFailure("settings item \"" + utf8(name) +
+                    "\" could not be read: " + zr::platform::registryStatusText(status));
       return 0;
     }
     ClassLists lists;
@@ -409,8 +409,8 @@ int APreferenceManager::readObject(ARoot* object, const AString& name, bool with
     // A missing item is the usual first start: 0 without a word.
     if (values[0].status == ERROR_FILE_NOT_FOUND) return 0;
     if (values[0].status != ERROR_SUCCESS) {
-      reportFailure("settings item \"" + utf8(name) + "\" could not be read: registry status " +
-                    std::to_string(values[0].status));
+      reportFailure("settings item \"" + utf8(name) +
+                    "\" could not be read: " + zr::platform::registryStatusText(values[0].status));
       return 0;
     }
     AArchive* ar = openStoredItem(name, 1, values[0].type, values[0].data);

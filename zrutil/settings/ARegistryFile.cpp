@@ -510,27 +510,6 @@ bool readWhole(const std::string& path, std::vector<unsigned char>& bytes, std::
   return e == 0;
 }
 
-std::string statusText(LSTATUS status) {
-  switch (status) {
-    case ERROR_FILE_NOT_FOUND:
-      return "not found";
-    case ERROR_ACCESS_DENIED:
-      return "access denied";
-    case ERROR_INVALID_PARAMETER:
-      return "refused by the registry (a name, type or size it does not take)";
-    case ERROR_BADDB:
-      return "the registry database is damaged";
-    case ERROR_CANTOPEN:
-      return "the registry database cannot be opened";
-    case ERROR_CANTREAD:
-      return "the registry database cannot be read";
-    case ERROR_CANTWRITE:
-      return "the registry database cannot be written";
-    default:
-      return "registry status " + std::to_string(status);
-  }
-}
-
 }  // namespace
 
 bool ARegistryFile::parse(std::span<const unsigned char> bytes, Content& content,
@@ -594,9 +573,9 @@ bool ARegistryFile::importBytes(std::span<const unsigned char> bytes, bool dryRu
   const LSTATUS status =
       zr::platform::applyEdits(content.root, content.edits, !dryRun, results, failedAt);
   if (status != ERROR_SUCCESS) {
-    error = failedAt < content.lines.size()
-                ? "line " + std::to_string(content.lines[failedAt]) + ": " + statusText(status)
-                : statusText(status);
+    error = failedAt < content.lines.size() ? "line " + std::to_string(content.lines[failedAt]) +
+                                                  ": " + zr::platform::registryStatusText(status)
+                                            : zr::platform::registryStatusText(status);
     error += " (" + zr::platform::registryPath(content.root) + "); nothing was changed";
     return false;
   }
@@ -634,8 +613,8 @@ bool ARegistryFile::exportBytes(HKEY root, std::u16string_view key,
   const std::u16string path(key);
   std::vector<zr::platform::RegTreeKey> tree;
   if (LSTATUS status = zr::platform::readTree(root, path.c_str(), tree)) {
-    error =
-        utf8(rootName(root)) + (path.empty() ? "" : "\\" + utf8(path)) + ": " + statusText(status);
+    error = utf8(rootName(root)) + (path.empty() ? "" : "\\" + utf8(path)) + ": " +
+            zr::platform::registryStatusText(status);
     return false;
   }
   std::vector<RegEdit> edits;

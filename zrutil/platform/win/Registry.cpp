@@ -256,6 +256,31 @@ LSTATUS RegCloseKey(HKEY key) {
   return handles().erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+namespace zr::platform {
+
+std::string registryStatusText(LSTATUS status) {
+  switch (status) {
+    case ERROR_FILE_NOT_FOUND:
+      return "not found";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_INVALID_PARAMETER:
+      return "refused by the registry (a name, type or size it does not take)";
+    case ERROR_BADDB:
+      return "the registry database is damaged";
+    case ERROR_CANTOPEN:
+      return "the registry database cannot be opened";
+    case ERROR_CANTREAD:
+      return "the registry database cannot be read";
+    case ERROR_CANTWRITE:
+      return "the registry database cannot be written";
+    default:
+      return "registry status " + std::to_string(status);
+  }
+}
+
+}  // namespace zr::platform
+
 void zr::platform::closeRegistry() {
   std::lock_guard lock(registryMutex());
   RegistryStore::closeAll();

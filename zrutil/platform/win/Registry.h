@@ -163,6 +163,9 @@ ZR_API LSTATUS RegDeleteKey(HKEY key, const char16_t* subKey);
 ZR_API LSTATUS RegCloseKey(HKEY key);
 
 namespace zr::platform {
+/// What a registry status means, in a few English words for an error line ("access denied",
+/// "the registry database is damaged"); "registry status N" for one without words here.
+ZR_API std::string registryStatusText(LSTATUS status);
 /// Reads value `name` whole in one step (RegQueryValueEx needs two, a size and a read, which
 /// another process may separate): its type into `type` and its bytes into `data`.
 ZR_API LSTATUS queryValue(HKEY key, const char16_t* name, unsigned& type,

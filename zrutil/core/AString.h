@@ -11,9 +11,6 @@
 #include <atomic>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
-#define ZR_ASTRING_SINGLE_THREAD_FLAG 1
-#else
-#define ZR_ASTRING_SINGLE_THREAD_FLAG 0
 #endif
 #include <compare>
 #include <concepts>
@@ -353,7 +350,7 @@ class ZR_API AString {
   /// read-modify-write (a locked instruction) costs several times more. The C library clears the
   /// flag before the first thread starts, so every change made before is seen by that thread.
   static bool singleThreaded() noexcept {
-#if ZR_ASTRING_SINGLE_THREAD_FLAG
+#if __has_include(<sys/single_threaded.h>)
     return __libc_single_threaded != 0;
 #else
     return false;

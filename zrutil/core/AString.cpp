@@ -267,15 +267,32 @@ size_t bufferBytes(int n) {
   return ((2 * static_cast<size_t>(n) + 5) & ~size_t(3)) + 16;
 }
 
+// Under AddressSanitizer every buffer is an allocation of its own, so that it can see a string
+// overrun or a buffer used after its end, which blocks cut from a slab would hide.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSmallBlocks = false;
+#else
+constexpr bool kSmallBlocks = true;
+#endif
+#else
+constexpr bool kSmallBlocks = true;
+#endif
+
+bool fromSmallBlocks(size_t bytes) {
+  return kSmallBlocks && bytes <= zr::detail::SmallBlocks::kLargest;
+}
+
 }  // namespace
 
 // n > 0: only the static empty buffer has an allocated length of 0.
 AString::Data* AString::allocData(int n) {
   // Room for exactly n characters and the terminator, rounded down to a multiple of 4 bytes.
   const size_t bytes = bufferBytes(n);
-  Data* d = static_cast<Data*>(bytes <= zr::detail::SmallBlocks::kLargest
-                                   ? zr::detail::SmallBlocks::allocate(bytes)
-                                   : ::operator new(bytes));
+  Data* d = static_cast<Data*>(fromSmallBlocks(bytes) ? zr::detail::SmallBlocks::allocate(bytes)
+                                                      : ::operator new(bytes));
   new (&d->refs) std::atomic<int>(1);
   d->length = n;
   d->allocLength = n;
@@ -288,7 +305,7 @@ void AString::freeData(Data* d) noexcept {
   // The allocated length never changes, so it tells where the buffer came from.
   const size_t bytes = bufferBytes(d->allocLength);
   d->refs.~atomic();
-  if (bytes <= zr::detail::SmallBlocks::kLargest) {
+  if (fromSmallBlocks(bytes)) {
     zr::detail::SmallBlocks::release(d);
   } else {
     ::operator delete(d);

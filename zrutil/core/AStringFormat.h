@@ -136,7 +136,7 @@ consteval void checkFormat(const char16_t* p, const FormatGives* gives, std::siz
     if (!formatFits(takes, gives[next])) formatArgumentDoesNotFitItsConversion();
     ++next;
   };
-  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto isDecimalDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
   while (*p) {
     if (*p++ != u'%') continue;
     while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') ++p;
@@ -144,14 +144,14 @@ consteval void checkFormat(const char16_t* p, const FormatGives* gives, std::siz
       ++p;
       take(FormatTakes::Integer);
     }
-    while (isDigit(*p)) ++p;
+    while (isDecimalDigit(*p)) ++p;
     if (*p == u'.') {
       ++p;
       if (*p == u'*') {
         ++p;
         take(FormatTakes::Integer);
       }
-      while (isDigit(*p)) ++p;
+      while (isDecimalDigit(*p)) ++p;
     }
     char16_t length = 0;  // 'h' and 'l' (with 'w') decide the width of text; 'L' long double
     if (*p == u'h') {

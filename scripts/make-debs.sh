@@ -24,6 +24,10 @@ suppressed=(
   # Doxygen's pages carry its own bundle of jQuery, jQuery UI and menu scripts, built for the
   # pages of its version; Debian's libjs-jquery is not a drop-in replacement for that bundle.
   embedded-javascript-library
+  # zrutil-ui.pc carries -fPIC in its Cflags on purpose: Qt 6 is built with reduced relocations,
+  # so a host that uses it must be compiled position-independent, which Qt's own pkg-config
+  # files leave out (without it qobject_cast finds nothing and a host hangs or crashes).
+  pkg-config-bad-directive
 )
 lintian --fail-on error,warning --suppress-tags "$(IFS=,; echo "${suppressed[*]}")" \
   "$build"/*.deb

@@ -45,7 +45,7 @@ Scratch& scratch() {
     // No Temp folder here: the log lines of refused entries are dropped.
     setenv("ZRUTIL_APPDIR", pattern.c_str(), 1);
     // The scratch folder goes when the run ends normally.
-    std::atexit([] { FileSystem::removeTree(scratch().parent); });
+    std::atexit([] { (void)FileSystem::removeTree(scratch().parent); });
     made->boxes = std::make_shared<zr::platform::ScriptedMessageBoxPresenter>();
     zr::platform::MessageBoxPresenter::install(made->boxes);
     return made;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  FileSystem::removeTree(s.target);
+  (void)FileSystem::removeTree(s.target);  // absent on the first run; made anew below
   if (FileSystem::makeDirectory(s.target) != 0) abort();
   if (FileSystem::createSymlink("../outside", s.target + "/planted", false) != 0) abort();
 

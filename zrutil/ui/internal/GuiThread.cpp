@@ -10,9 +10,38 @@
 #include <deque>
 #include <mutex>
 
+// ThreadSanitizer cannot see Qt's own locking (Qt is not built with it): the hand-over of an
+// event from the thread that made it to the GUI thread is told to it explicitly.
+#if defined(__SANITIZE_THREAD__)
+#define ZR_TELL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZR_TELL_TSAN 1
+#endif
+#endif
+#if defined(ZR_TELL_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace zr::detail {
 
 namespace {
+
+// The event `e` is handed to another thread (release) or taken over from one (acquire).
+void handOver(const void* e) {
+#if defined(ZR_TELL_TSAN)
+  __tsan_release(const_cast<void*>(e));
+#else
+  (void)e;
+#endif
+}
+void takeOver(const void* e) {
+#if defined(ZR_TELL_TSAN)
+  __tsan_acquire(const_cast<void*>(e));
+#else
+  (void)e;
+#endif
+}
 
 // Shared by the caller and the GUI thread: a caller that stops waiting leaves a running job to
 // the GUI thread, which finishes it and lets it go.
@@ -34,6 +63,7 @@ QEvent::Type runJobsEvent() {
 class Invoker : public QObject {
  public:
   bool event(QEvent* e) override {
+    takeOver(e);
     if (e->type() != runJobsEvent()) return QObject::event(e);
     for (;;) {
       std::shared_ptr<Job> job;
@@ -76,7 +106,9 @@ bool runOnGuiThreadAndWait(std::function<void()> work, std::stop_token stop) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_jobs.push_back(job);
   }
-  QCoreApplication::postEvent(invoker(), new QEvent(runJobsEvent()));
+  auto* event = new QEvent(runJobsEvent());
+  handOver(event);
+  QCoreApplication::postEvent(invoker(), event);
   std::unique_lock<std::mutex> lock(g_mutex);
   if (g_doneCondition.wait(lock, stop, [&] { return job->done; })) return true;
   // Given up: a job still queued never runs; one that runs now is left to the GUI thread.

@@ -145,6 +145,7 @@
 #include "zrutil/platform/WindowMessages.h"
 #include "zrutil/platform/ZRExport.h"
 #include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/base/SingleThreaded.h"
 #include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/platform/os/AppendFile.h"
 #include "zrutil/platform/os/CalendarTime.h"

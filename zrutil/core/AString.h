@@ -9,9 +9,6 @@
 /// \ingroup layer_core
 
 #include <atomic>
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#endif
 #include <compare>
 #include <concepts>
 #include <cstdarg>
@@ -22,6 +19,7 @@
 #include <string_view>
 
 #include "zrutil/core/AStringFormat.h"
+#include "zrutil/platform/base/SingleThreaded.h"
 #include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/platform/win/CString.h"
 
@@ -345,20 +343,10 @@ class ZR_API AString {
   static char16_t* emptyChars() noexcept;
   static Data* allocData(int n);
   static void freeData(Data* d) noexcept;
-  /// Whether the process has never started a second thread. Until it does, no other thread can
-  /// touch a count, and the counts change with plain loads and stores: an atomic
-  /// read-modify-write (a locked instruction) costs several times more. The C library clears the
-  /// flag before the first thread starts, so every change made before is seen by that thread.
-  static bool singleThreaded() noexcept {
-#if __has_include(<sys/single_threaded.h>)
-    return __libc_single_threaded != 0;
-#else
-    return false;
-#endif
-  }
-  /// Takes one more share of `d` (whose count is 1 or more).
+  /// Takes one more share of `d` (whose count is 1 or more). While the process has one thread,
+  /// no other can touch a count: a plain load and store do, without a locked instruction.
   static void addRef(Data* d) noexcept {
-    if (singleThreaded()) {
+    if (zr::platform::processIsSingleThreaded()) {
       d->refs.store(d->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     } else {
       d->refs.fetch_add(1, std::memory_order_relaxed);
@@ -371,7 +359,7 @@ class ZR_API AString {
     if (r == 1 || (r < 0 && d->allocLength > 0)) {
       freeData(d);
     } else if (r > 1) {
-      if (singleThreaded()) {
+      if (zr::platform::processIsSingleThreaded()) {
         d->refs.store(r - 1, std::memory_order_relaxed);
       } else if (d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         freeData(d);

@@ -31,6 +31,7 @@
 /// \ingroup layer_platform
 
 #include "zrutil/platform/base/Diagnostics.h"
+#include "zrutil/platform/base/SingleThreaded.h"
 #include "zrutil/platform/base/ZRExport.h"
 #include "zrutil/platform/os/AppendFile.h"
 #include "zrutil/platform/os/CalendarTime.h"

@@ -9,12 +9,8 @@
 #include <mutex>
 #include <new>
 #include <vector>
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#define ZR_SMALL_BLOCKS_SINGLE_THREAD_FLAG 1
-#else
-#define ZR_SMALL_BLOCKS_SINGLE_THREAD_FLAG 0
-#endif
+
+#include "zrutil/platform/base/SingleThreaded.h"
 
 namespace zr::detail {
 
@@ -31,15 +27,6 @@ constexpr int kLooksPerRefill = 4;
 constexpr unsigned kLookEvery = 4;
 // Set in a slab's state once its thread has ended: whoever then frees its last block frees it.
 constexpr uint64_t kOrphan = uint64_t{1} << 63;
-
-// Until a process starts a second thread, nothing here needs an atomic read-modify-write.
-bool singleThreaded() noexcept {
-#if ZR_SMALL_BLOCKS_SINGLE_THREAD_FLAG
-  return __libc_single_threaded != 0;
-#else
-  return false;
-#endif
-}
 
 struct FreeBlock {
   FreeBlock* next;
@@ -250,7 +237,7 @@ ThreadHeap* threadHeap() {
 }
 
 void countOut(Slab* s) {
-  if (singleThreaded()) {
+  if (zr::platform::processIsSingleThreaded()) {
     s->state.store(s->state.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   } else {
     s->state.fetch_add(1, std::memory_order_relaxed);
@@ -284,7 +271,7 @@ void SmallBlocks::release(void* block) noexcept {
     b->next = s->local;
     s->local = b;
     uint64_t left;
-    if (singleThreaded()) {
+    if (zr::platform::processIsSingleThreaded()) {
       left = s->state.load(std::memory_order_relaxed) - 1;
       s->state.store(left, std::memory_order_relaxed);
     } else {

@@ -649,8 +649,17 @@ std::string CodePage::utf16ToAnsi(const char16_t* src, size_t n) {
   return out;
 }
 
+namespace {
+
+// The codec of `codePage`; 0 is the ANSI code page. Null for one that is not known.
+const Codec* codecFor(unsigned codePage) {
+  return codePage == 0 ? ansiSetting().codec : findCodec(codePage);
+}
+
+}  // namespace
+
 bool CodePage::decode(unsigned codePage, const char* src, size_t n, std::u16string& out) {
-  const Codec* codec = codePage == 0 ? ansiSetting().codec : findCodec(codePage);
+  const Codec* codec = codecFor(codePage);
   if (!codec) {
     out.clear();
     return false;
@@ -660,7 +669,7 @@ bool CodePage::decode(unsigned codePage, const char* src, size_t n, std::u16stri
 }
 
 bool CodePage::encode(unsigned codePage, const char16_t* src, size_t n, std::string& out) {
-  const Codec* codec = codePage == 0 ? ansiSetting().codec : findCodec(codePage);
+  const Codec* codec = codecFor(codePage);
   if (!codec) {
     out.clear();
     return false;
